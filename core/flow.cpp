@@ -2,15 +2,6 @@
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 #include "orv.h"
 
-Command *labelroot = nullptr;
-Command *labelhead = nullptr;
-Command * create_goto(const char *name) { error(ERROR, "not implemented yet"); return nullptr; }
-Command * create_gosub(const char *name) { error(ERROR, "not implemented yet"); return nullptr; }
-Command * create_call(const char *name) { error(ERROR, "not implemented yet"); return nullptr; }
-Command * create_label(const char *name, int type) { error(ERROR, "not implemented yet"); return nullptr; }
-Command * create_sublink(const char *name) { error(ERROR, "not implemented yet"); return nullptr; }
-Command * create_endfunction() { error(ERROR, "not implemented yet"); return nullptr; }
-Command * search_label(const char *name, int flags) { error(ERROR, "not implemented yet"); return nullptr; }
 void jump(Command *cmd) { error(ERROR, "not implemented yet"); }
 void myreturn(Command *cmd) { error(ERROR, "not implemented yet"); }
 void require(Command *cmd) { error(ERROR, "not implemented yet"); }
@@ -33,4 +24,3 @@ void mybreak(Command *cmd) { error(ERROR, "not implemented yet"); }
 void mycontinue(Command *cmd) { error(ERROR, "not implemented yet"); }
 void push_switch_mark(Command *cmd) { error(ERROR, "not implemented yet"); }
 void clean_switch_mark(Command *cmd) { error(ERROR, "not implemented yet"); }
-int get_switch_id() { return 0; }

@@ -660,7 +660,6 @@ void mybreak(Command *cmd);
 void mycontinue(Command *cmd);
 void push_switch_mark(Command *cmd);
 void clean_switch_mark(Command *cmd);
-int get_switch_id();  // id of the innermost switch being compiled, 0 if none
 
 // Arrays (core/array.cpp)
 void dim(Command *cmd);
@@ -720,7 +719,29 @@ void screen_to_program();  // and back to the program's curses mode
 void end_screen();         // leave curses mode for good
 
 // ---------------------------------------------------------------------------
-// Front end (frontend/)
+// Front end (frontend/): the scanner, the grammar, library import, and every
+// compile-time creator of commands.
+
+Command *create_function(int kind);
+Command *create_dblrelop(char op);
+Command *create_strrelop(char op);
+Command *create_boole(char op);
+Command *create_break_mark(int switch_delta, int loop_delta);
+Command *create_clean_switch_mark(int keep, int to_return);
+Command *create_dim(const char *name, char kind);
+Command *create_doarray(const char *name, int mode);
+Command *create_arraylink(const char *name, int type);
+Command *create_pusharrayref(const char *name, int type);
+Command *create_retval(int supplied, int declared);
+Command *create_numparam();
+Command *create_require(int type);
+Command *create_execute(int string_function);
+void push_switch_id();
+void pop_switch_id();
+int get_switch_id();  // id of the innermost switch being compiled, 0 if none
+int get_switch_depth();
+void report_missing(int level, const char *message);
+extern char *current_function;  // qualified name of the subroutine being compiled
 
 extern int yylineno;
 extern Library *currlib;

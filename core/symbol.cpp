@@ -7,8 +7,6 @@
 SymbolList *symroot = nullptr;
 SymbolList *symhead = nullptr;
 
-// Set by the grammar while a subroutine is compiled; used for the "@" suffix.
-extern char *current_function;
 
 namespace {
 
