@@ -689,9 +689,29 @@ void restore(Command *cmd);
 void readdata(Command *cmd);
 void mywait();
 void mybell();
+// Number formatting (builtins/format.cpp): writes x under format into dest
+// (a 10000-byte buffer); sep null or its first two characters replace ','
+// and '.' of a picture format. Returns 0 when the format is not valid.
+int myformat(char *dest, double x, const char *format, const char *sep);
 
 // ---------------------------------------------------------------------------
 // Streams, print and input (io/)
+//
+// Operands the grammar stores in these commands:
+//   cPRINT      aux = print kind: 'd' number, 's' string, 'n' newline, 't' tab,
+//               'u' number using a format, 'U' format and separator string
+//   cREAD       aux = value kind 'd' or 's'; count = 1 for `line input`, 0 for `input`
+//   cOPEN       count = argument pattern: 1 stream number given, 2 mode given (3 both)
+//   cPOKEFILE   aux = 'S' string or 'D' number
+//   cPUSHSTREAM count = 1 for reading, 0 for writing
+//   cONESTRING  data = the text (owned)
+// cSEEK (mode "begin") and cSEEK2 (mode on the stack) differ by type only.
+
+Command *create_print(char kind);
+Command *create_myread(char kind, int whole_line);
+
+extern int read_controls;  // deliver control characters read by input (peek/poke "read_controls")
+extern int currstr;        // selected stream: > 0 reading, < 0 writing, +-1234 the console
 
 void myopen(Command *cmd);
 void checkopen();
@@ -706,6 +726,10 @@ void myread(Command *cmd);
 void onestring(const char *text);
 void chkprompt();
 void init_streams();
+double peekfile(int stream);  // peek(#n): next byte 0-255, -1 at end of file
+double mytell(int stream);    // tell(#n): byte offset of an open stream
+int badstream(int stream, int code);
+void myswitch(int stream);
 
 // Terminal screen (io/screen.cpp)
 extern int curinized;
@@ -717,6 +741,10 @@ void init_keynames();
 void screen_to_shell();    // switch the terminal to shell mode (before diagnostics)
 void screen_to_program();  // and back to the program's curses mode
 void end_screen();         // leave curses mode for good
+// Console output and input of print and input while `curinized` is set:
+void screen_output(const char *text);         // add text at the cursor, refresh
+void screen_newline();                        // to column 0 of the next row, scrolling at the bottom
+void screen_readline(char *buffer, int size); // read a line (at most size-2 bytes, no line feed)
 
 // ---------------------------------------------------------------------------
 // Front end (frontend/): the scanner, the grammar, library import, and every

@@ -11,3 +11,6 @@ void init_keynames() { }
 void screen_to_shell() { }
 void screen_to_program() { }
 void end_screen() { }
+void screen_output(const char *text) { }
+void screen_newline() { }
+void screen_readline(char *buffer, int size) { if (size > 0) buffer[0] = '\0'; }
