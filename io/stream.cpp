@@ -1,17 +1,317 @@
-// Placeholder definitions until this part of the interpreter is built.
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#include "orv.h"
+// The stream table: opening, closing, positioning and byte access of the
+// numbered files, the last-error record of open and seek, and the switch
+// that points print and input at a stream and back.
+#include "stream.h"
 
-void myopen(Command *cmd) { error(ERROR, "not implemented yet"); }
-void checkopen() { error(ERROR, "not implemented yet"); }
-void myclose() { error(ERROR, "not implemented yet"); }
-void push_switch(Command *cmd) { error(ERROR, "not implemented yet"); }
-void pop_switch() { error(ERROR, "not implemented yet"); }
-void myseek(Command *cmd) { error(ERROR, "not implemented yet"); }
-void testeof(Command *cmd) { error(ERROR, "not implemented yet"); }
-void pokefile(Command *cmd) { error(ERROR, "not implemented yet"); }
-void print(Command *cmd) { error(ERROR, "not implemented yet"); }
-void myread(Command *cmd) { error(ERROR, "not implemented yet"); }
-void onestring(const char *text) { error(ERROR, "not implemented yet"); }
-void chkprompt() { error(ERROR, "not implemented yet"); }
-void init_streams() { }
+#include <strings.h>
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdarg>
+#include <cstring>
+
+FILE *streams[STREAM_TABLE_SIZE];
+int stream_modes[STREAM_TABLE_SIZE];
+FILE *cinstr = nullptr;
+FILE *coutstr = nullptr;
+int currstr = STDIO_STREAM;
+int oldstream = STDIO_STREAM;
+
+namespace {
+
+// Stores a failure of open or seek for peek("error") and the statement forms.
+void set_error(int code, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void set_error(int code, const char *format, ...) {
+    errorcode = code;
+    if (!errorstring) return;
+    va_list args;
+    va_start(args, format);
+    vsnprintf(errorstring, STRING_BUFFER_SIZE, format, args);
+    va_end(args);
+}
+
+// A number that passed badstream and is not the console indexes the table.
+bool in_table(int n) { return n >= 1 && n <= MAX_STREAMS; }
+
+int mode_bits(const char *mode) {
+    static const char *const modes[] = {"r", "w", "a", "rb", "wb", "ab"};
+    static const int bits[] = {MODE_READ, MODE_WRITE, MODE_WRITE, MODE_READ, MODE_WRITE, MODE_WRITE};
+    for (int i = 0; i < 6; ++i)
+        if (strcmp(mode, modes[i]) == 0) return bits[i];
+    return 0;
+}
+
+const char *popped_text(StackEntry *entry) { return entry->data ? static_cast<const char *>(entry->data) : ""; }
+
+}  // namespace
+
+int to_int(double value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483647.0) return INT_MAX;
+    if (value <= -2147483648.0) return INT_MIN;
+    return static_cast<int>(value);
+}
+
+void init_streams() {
+    for (int i = 0; i < STREAM_TABLE_SIZE; ++i) {
+        streams[i] = nullptr;
+        stream_modes[i] = 0;
+    }
+    currstr = oldstream = STDIO_STREAM;
+    cinstr = stdin;
+    coutstr = stdout;
+    errorcode = 0;
+    if (errorstring) errorstring[0] = '\0';
+}
+
+int badstream(int n, int code) {
+    if (n == STDIO_STREAM || in_table(n)) return 0;
+    if (code == 0) {
+        errorf(ERROR, "invalid stream: %d (can handle only streams from 1 to %d)", n, MAX_STREAMS);
+    } else {
+        set_error(code, "invalid stream: %d (can handle only streams from 1 to %d)", n, MAX_STREAMS);
+    }
+    return 1;
+}
+
+void myopen(Command *cmd) {
+    int pattern = cmd->count;
+    const char *mode = (pattern & 2) ? popped_text(pop(stSTRING)) : "r";
+    const char *name = popped_text(pop(stSTRING));
+    int n = 0;
+    if (pattern & 1) {
+        n = to_int(pop(stNUMBER)->value);
+    } else {
+        for (int i = 1; i < MAX_STREAMS; ++i) {
+            if (stream_modes[i] == 0) {
+                n = i;
+                break;
+            }
+        }
+        if (n == 0) {
+            set_error(5, "reached maximum number of open files");
+            push_number(0);
+            return;
+        }
+    }
+    // Everything is checked before the result is pushed: pushing reuses the
+    // stack nodes that still hold the popped name and mode.
+    int result = 0;
+    int bits = mode_bits(mode);
+    // The console has no table entry and cannot be opened.
+    if (badstream(n, 9) || !in_table(n)) {
+        set_error(9, "invalid stream number %d", n);
+    } else if (stream_modes[n] != 0) {
+        set_error(2, "stream already in use");
+    } else if (bits == 0) {
+        set_error(3, "'%s' is not a valid filemode", mode);
+    } else {
+        FILE *file = fopen(name, mode);
+        if (!file) {
+            set_error(4, "could not open '%s': %s", name, my_strerror(errno));
+        } else {
+            streams[n] = file;
+            stream_modes[n] = bits;
+            errorcode = 0;
+            result = n;
+        }
+    }
+    push_number(result);
+}
+
+void checkopen() {
+    if (pop(stNUMBER)->value <= 0) error(ERROR, errorstring ? errorstring : "");
+}
+
+void myclose() {
+    int n = to_int(pop(stNUMBER)->value);
+    if (n == STDIO_STREAM || n == -STDIO_STREAM) return;
+    if (badstream(n, 0)) return;
+    if (stream_modes[n] == 0) {
+        errorf(WARNING, "stream %d already closed", n);
+        return;
+    }
+    fclose(streams[n]);
+    streams[n] = nullptr;
+    stream_modes[n] = 0;
+}
+
+void myseek(Command *cmd) {
+    const char *mode = (cmd->type == cSEEK2) ? popped_text(pop(stSTRING)) : "begin";
+    int position = to_int(pop(stNUMBER)->value);
+    int n = to_int(pop(stNUMBER)->value);
+    int result = 0;
+    int whence = -1;
+    if (strcasecmp(mode, "begin") == 0) {
+        whence = SEEK_SET;
+    } else if (strcasecmp(mode, "end") == 0) {
+        whence = SEEK_END;
+    } else if (strcasecmp(mode, "here") == 0) {
+        whence = SEEK_CUR;
+    }
+    if (whence < 0) {
+        set_error(12, "seek mode '%s' is none of begin,end,here", mode);
+    } else if (n == STDIO_STREAM || n == -STDIO_STREAM) {
+        // The console cannot be positioned; say so rather than leave an older reason.
+        set_error(10, "could not position stream %d to byte %d", n, position);
+    } else if (badstream(n, 0)) {
+        // reported
+    } else if (stream_modes[n] == 0) {
+        set_error(11, "stream %d not open", n);
+    } else if (fseek(streams[n], position, whence) != 0) {
+        set_error(10, "could not position stream %d to byte %d", n, position);
+    } else {
+        result = 1;
+    }
+    push_number(result);
+}
+
+double mytell(int n) {
+    if (badstream(n, 0)) return 0;
+    if (in_table(n) && stream_modes[n] != 0) {
+        long offset = ftell(streams[n]);
+        return offset < 0 ? 0 : static_cast<double>(offset);
+    }
+    errorf(ERROR, "stream %d not opened", n);
+    return 0;
+}
+
+void testeof(Command *) {
+    int n = to_int(pop(stNUMBER)->value);
+    if (badstream(n, 0)) {
+        push_number(0);
+        return;
+    }
+    int result = 1;
+    if (n == STDIO_STREAM) {
+        // The console is at its end when the current line is used up and
+        // standard input has nothing more.
+        if (currchar && *currchar) {
+            result = 0;
+        } else {
+            int c = getc(stdin);
+            if (c != EOF) {
+                ungetc(c, stdin);
+                result = 0;
+            }
+        }
+    } else if (stream_modes[n] & MODE_READ) {
+        int c = getc(streams[n]);
+        if (c != EOF) {
+            ungetc(c, streams[n]);
+            result = 0;
+        }
+    }
+    push_number(result);
+}
+
+double peekfile(int n) {
+    if (n == 0 || n == STDIO_STREAM) {
+        int c = getc(stdin);
+        return c == EOF ? -1 : c;
+    }
+    if (badstream(n, 0)) return 0;
+    if (!(stream_modes[n] & MODE_READ)) {
+        errorf(ERROR, "stream %d not open for reading", n);
+        return 0;
+    }
+    int c = getc(streams[n]);
+    return c == EOF ? -1 : c;
+}
+
+void pokefile(Command *cmd) {
+    char text[2] = {0, 0};
+    const char *out = text;
+    bool is_string = cmd->aux == 'S';
+    size_t length = 1;
+    double value = 0;
+    if (is_string) {
+        out = popped_text(pop(stSTRING));
+        length = strlen(out);
+    } else {
+        value = pop(stNUMBER)->value;
+    }
+    int n = to_int(pop(stNUMBER)->value);
+    if (badstream(n, 0)) return;
+    bool console = n == STDIO_STREAM;
+    if (!console && !(stream_modes[n] & MODE_WRITE)) {
+        errorf(ERROR, "Stream %d not open for writing", n);
+        return;
+    }
+    if (!is_string) {
+        if (!(value >= 0 && value <= 255)) {
+            error(ERROR, "stream poke out of byte range (0..255)");
+            return;
+        }
+        text[0] = static_cast<char>(static_cast<int>(value));
+    }
+    if (console) {
+        if (text[0] || is_string) {
+            console_write(out);
+        } else {
+            fputc(0, stdout);
+            fflush(stdout);
+        }
+        return;
+    }
+    fwrite(out, 1, length, streams[n]);
+    fflush(streams[n]);
+}
+
+void myswitch(int s) {
+    currstr = s;
+    int n = s < 0 ? -s : s;
+    if (s == INT_MIN || badstream(n, 0)) return;
+    if (n == STDIO_STREAM) {
+        cinstr = stdin;
+        coutstr = stdout;
+        return;
+    }
+    cinstr = coutstr = nullptr;
+    if (s <= 0) {
+        coutstr = streams[n];
+    } else {
+        cinstr = streams[n];
+    }
+}
+
+void push_switch(Command *cmd) {
+    int n = to_int(pop(stNUMBER)->value);
+    if (badstream(n, 0)) return;
+    int wanted = cmd->count ? n : -n;
+    if (infolevel >= DEBUG) errorf(DEBUG, "pushing %d on stack, switching to %d", oldstream, wanted);
+    push_number(oldstream);
+    oldstream = wanted;
+    myswitch(wanted);
+}
+
+void pop_switch() {
+    int saved = to_int(pop(stNUMBER)->value);
+    if (infolevel >= DEBUG) errorf(DEBUG, "popping %d from stack, switching to it", saved);
+    oldstream = saved;
+    myswitch(saved);
+}
+
+int checkstream() {
+    int s = currstr;
+    if (s == STDIO_STREAM || s == -STDIO_STREAM) return 1;
+    int n = s < 0 ? -s : s;
+    if (!in_table(n)) return 0;  // the switch has reported it
+    if (s > 0) {
+        if (!(stream_modes[n] & MODE_READ)) {
+            errorf(ERROR, "stream %d not open for reading", n);
+            return 0;
+        }
+        // The handle is taken from the table each time, so a stream closed
+        // and opened again inside a print item is never used stale.
+        cinstr = streams[n];
+    } else {
+        if (!(stream_modes[n] & MODE_WRITE)) {
+            errorf(ERROR, "stream %d not open for writing or printing", n);
+            return 0;
+        }
+        coutstr = streams[n];
+    }
+    return 1;
+}

@@ -1,0 +1,28 @@
+// State shared by the stream table, print and input.
+#pragma once
+
+#include <cstdio>
+
+#include "orv.h"
+
+constexpr int STREAM_TABLE_SIZE = 128;
+constexpr int MODE_READ = 1;
+constexpr int MODE_WRITE = 2;
+
+extern FILE *streams[STREAM_TABLE_SIZE];
+extern int stream_modes[STREAM_TABLE_SIZE];
+extern FILE *cinstr;   // where reads go to
+extern FILE *coutstr;  // where writes go to
+extern int oldstream;
+
+// Console input line and prompting state of the character reader.
+extern char linebuffer[STRING_BUFFER_SIZE];
+extern char *currchar;
+extern int prompted;
+
+// 1 when the selected stream can be used in its direction; reports otherwise.
+int checkstream();
+// A program number as a 32-bit integer, truncated toward zero.
+int to_int(double value);
+// Writes raw text to the console (the screen while it is active).
+void console_write(const char *text);
