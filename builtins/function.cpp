@@ -1,21 +1,183 @@
-// Placeholder definitions until this part of the interpreter is built.
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#include "orv.h"
+// The dispatcher of built-in function calls and the numeric functions.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
-void function(Command *cmd) { error(ERROR, "not implemented yet"); }
-int function_arg_count(int kind) { error(ERROR, "not implemented yet"); return 0; }
-void boole(Command *cmd) { error(ERROR, "not implemented yet"); }
-void dblrelop(Command *cmd) { error(ERROR, "not implemented yet"); }
-void strrelop(Command *cmd) { error(ERROR, "not implemented yet"); }
-void logical_shortcut(Command *cmd) { error(ERROR, "not implemented yet"); }
-void concat() { error(ERROR, "not implemented yet"); }
-void changestring(Command *cmd) { error(ERROR, "not implemented yet"); }
-void glob(Command *cmd) { error(ERROR, "not implemented yet"); }
-void token(Command *cmd) { error(ERROR, "not implemented yet"); }
-void tokenalt(Command *cmd) { error(ERROR, "not implemented yet"); }
-void poke(Command *cmd) { error(ERROR, "not implemented yet"); }
-void exception(Command *cmd) { error(ERROR, "not implemented yet"); }
-void restore(Command *cmd) { error(ERROR, "not implemented yet"); }
-void readdata(Command *cmd) { error(ERROR, "not implemented yet"); }
-void mywait() { error(ERROR, "not implemented yet"); }
-void mybell() { error(ERROR, "not implemented yet"); }
+#include "builtins.h"
+
+namespace {
+
+bool is_gui_kind(int kind) {
+    return (kind >= fGETMESSAGES && kind <= fCLIPBOARDPASTE) || (kind >= fGETTRANSLATION && kind <= fTABVIEWGET) ||
+           (kind >= fGETSAVEFILEPANEL2 && kind <= fTHREADGET) || (kind >= fCOLUMNBOXGET && kind <= fPRINTER) ||
+           kind == fCREATEIMAGE || kind == fPOPUPMENU || kind == fNEWALERT || kind == fCREATESVG ||
+           kind == fCREATEIMAGE2;
+}
+
+double random_fraction() { return static_cast<double>(rand()) / 2147483647.0; }
+
+double truncate(double x) { return x >= 0 ? std::floor(x) : -std::floor(-x); }
+
+double fraction(double x) { return x >= 0 ? x - std::floor(x) : x + std::floor(-x); }
+
+double modulo(double x, double y) {
+    double q = std::trunc(x / y);
+    if (!std::isfinite(q)) return x;
+    // The quotient is a 32-bit integer where it fits; beyond that the
+    // truncated double quotient keeps the result meaningful.
+    if (q < 2147483648.0 && q >= -2147483648.0) q = static_cast<int>(q);
+    return x - y * q;
+}
+
+// dec(s, base): digits only, no sign and no prefix.
+double other2dec(const char *text, int base) {
+    static const char digits[] = "0123456789abcdef";
+    if (base != 2 && base != 16) {
+        errorf(ERROR, "Cannot convert base-%d numbers", base);
+        return 0;
+    }
+    double value = 0;
+    for (const char *p = text; *p; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (c >= 'A' && c <= 'Z') c = c - 'A' + 'a';
+        const char *found = c ? strchr(digits, c) : nullptr;
+        if (!found || found - digits >= base) {
+            errorf(ERROR, "Not a base-%d number: '%s'", base, text);
+            return 0;
+        }
+        value = value * base + static_cast<double>(found - digits);
+    }
+    return value;
+}
+
+double instr(const char *s, const char *p) {
+    if (!*p) return 0;
+    const char *found = strstr(s, p);
+    return found ? static_cast<double>(found - s + 1) : 0;
+}
+
+double instr3(const char *s, const char *p, int start) {
+    long long length = static_cast<long long>(strlen(s));
+    if (start < 0 || start > length) return 0;
+    if (start == 0) start = 1;
+    if (!*p) return start;
+    const char *found = strstr(s + start - 1, p);
+    return found ? static_cast<double>(found - s + 1) : 0;
+}
+
+double rinstr_from(const char *s, const char *p, long long from) {
+    size_t plen = strlen(p);
+    for (long long pos = from; pos >= 1; --pos)
+        if (strncmp(s + pos - 1, p, plen) == 0) return static_cast<double>(pos);
+    return 0;
+}
+
+double rinstr3(const char *s, const char *p, int start) {
+    if (start < 1) return 0;
+    long long length = static_cast<long long>(strlen(s));
+    long long from = start > length ? length : start;
+    return rinstr_from(s, p, from);
+}
+
+}  // namespace
+
+int function_arg_count(int kind) {
+    if (kind > 107) return 6;
+    if (kind > 105) return 5;
+    if (kind > 101) return 4;
+    if (kind > 91) return 3;
+    if (kind > 60) return 2;
+    if (kind > 6) return 1;
+    return 0;
+}
+
+void function(Command *cmd) {
+    int kind = cmd->count;
+    if (is_gui_kind(kind)) {
+        gui_function(cmd, kind);
+        return;
+    }
+    StackEntry *args[6];
+    int count = function_arg_count(kind);
+    for (int i = count - 1; i >= 0; --i) args[i] = pop(stSTRING_OR_NUMBER);
+    // Short names for the arguments as numbers and texts.
+    double x = count > 0 ? entry_number(args[0]) : 0;
+    double y = count > 1 ? entry_number(args[1]) : 0;
+    double result;
+    switch (kind) {
+        case fRAN0: result = random_fraction(); break;
+        case fRAN: result = random_fraction() * x; break;
+        case fSIN: result = std::sin(x); break;
+        case fASIN: result = std::asin(x); break;
+        case fCOS: result = std::cos(x); break;
+        case fACOS: result = std::acos(x); break;
+        case fTAN: result = std::tan(x); break;
+        case fATAN: result = std::atan(x); break;
+        case fATAN2: result = std::atan2(x, y); break;
+        case fEXP: result = std::exp(x); break;
+        case fLOG: result = std::log(x); break;
+        case fLOG2: result = std::log(x) / std::log(y); break;
+        case fSQRT: result = std::sqrt(x); break;
+        case fSQR: result = x * x; break;
+        case fABS: result = std::fabs(x); break;
+        case fSIG: result = x < 0 ? -1 : x > 0 ? 1 : 0; break;
+        case fINT: result = truncate(x); break;
+        case fFRAC: result = fraction(x); break;
+        case fMOD: result = modulo(x, y); break;
+        case fMIN: result = (x <= y || std::isnan(x) || std::isnan(y)) ? x : y; break;
+        case fMAX: result = x > y ? x : y; break;
+        case fAND: result = to_int(x) & to_int(y); break;
+        case fOR: result = to_int(x) | to_int(y); break;
+        case fEOR: result = to_int(x) ^ to_int(y); break;
+        case fLEN: result = static_cast<double>(strlen(entry_text(args[0]))); break;
+        case fVAL: {
+            double value = 0;
+            if (sscanf(entry_text(args[0]), "%lf", &value) != 1) value = 0;
+            result = value;
+            break;
+        }
+        case fASC: result = static_cast<unsigned char>(entry_text(args[0])[0]); break;
+        case fDEC: result = other2dec(entry_text(args[0]), 16); break;
+        case fDEC2: result = other2dec(entry_text(args[0]), to_int(y)); break;
+        case fINSTR: result = instr(entry_text(args[0]), entry_text(args[1])); break;
+        case fINSTR3: result = instr3(entry_text(args[0]), entry_text(args[1]), to_int(entry_number(args[2]))); break;
+        case fRINSTR: {
+            const char *s = entry_text(args[0]);
+            result = rinstr_from(s, entry_text(args[1]), static_cast<long long>(strlen(s)));
+            break;
+        }
+        case fRINSTR3: result = rinstr3(entry_text(args[0]), entry_text(args[1]), to_int(entry_number(args[2]))); break;
+        case fSYSTEM2: result = do_system2(entry_text(args[0])); break;
+        case fPEEK: result = peek_number(entry_text(args[0])); break;
+        case fPEEKFILE: result = peekfile(to_int(x)); break;
+        case fTELL: result = mytell(to_int(x)); break;
+        case fSYSTEM: push_string_owned(do_system(entry_text(args[0]))); return;
+        case fPEEK2: push_string_owned(peek_string(entry_text(args[0]))); return;
+        case fPEEK3: push_string_owned(peek_string2(entry_text(args[0]), entry_text(args[1]))); return;
+        case fINKEY: push_string_owned(inkey(x)); return;
+        case fGETCHAR:
+            push_string_owned(
+                getchars(to_int(x), to_int(y), to_int(entry_number(args[2])), to_int(entry_number(args[3]))));
+            return;
+        case fDATE:
+        case fTIME:
+        case fSTR:
+        case fSTR2:
+        case fSTR3:
+        case fHEX:
+        case fBIN:
+        case fUPPER:
+        case fLOWER:
+        case fLTRIM:
+        case fRTRIM:
+        case fTRIM:
+        case fCHR:
+        case fLEFT:
+        case fRIGHT:
+        case fMID:
+        case fMID2: string_function(kind, args); return;
+        default: error(ERROR, "function called but not implemented"); return;
+    }
+    push_number(result);
+}

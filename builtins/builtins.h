@@ -1,0 +1,40 @@
+// Helpers shared by the files of the built-in functions.
+#pragma once
+
+#include <climits>
+#include <cmath>
+
+#include "orv.h"
+
+// A double as a 32-bit integer, truncated toward zero; NaN gives 0 and
+// values beyond the range saturate, so no conversion is ever undefined.
+inline int to_int(double x) {
+    if (std::isnan(x)) return 0;
+    if (x >= 2147483647.0) return INT_MAX;
+    if (x <= -2147483648.0) return INT_MIN;
+    return static_cast<int>(x);
+}
+
+// The text of a popped entry; "" for an entry that holds none.
+inline const char *entry_text(const StackEntry *entry) {
+    return entry->type == stSTRING && entry->data ? static_cast<const char *>(entry->data) : "";
+}
+
+// Takes the text out of a popped string entry, so that the stack no longer
+// owns it; entries without text give a fresh empty string.
+inline char *take_text(StackEntry *entry) {
+    char *text = entry->type == stSTRING ? static_cast<char *>(entry->data) : nullptr;
+    entry->data = nullptr;
+    return text ? text : my_strdup("");
+}
+
+inline double entry_number(const StackEntry *entry) { return entry->type == stNUMBER ? entry->value : 0.0; }
+
+// String functions (strings.cpp). `args` are the popped entries in source order.
+void string_function(int kind, StackEntry **args);
+// System services (system.cpp).
+char *do_system(const char *command);
+double do_system2(const char *command);
+double peek_number(const char *key);
+char *peek_string(const char *key);
+char *peek_string2(const char *key, const char *name);

@@ -1,0 +1,143 @@
+// Number formatting for str$(x, format) and print ... using: C-style
+// conversions ("%8.3f") and pictures of '#', ',' and '.'.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "builtins.h"
+
+namespace {
+
+// Widths and precisions above this are refused: their output could not be
+// held by the result buffer anyway.
+constexpr long MAX_FIELD = 9999;
+
+bool read_number(const char *&p, long &value) {
+    if (*p < '0' || *p > '9') return false;
+    value = 0;
+    while (*p >= '0' && *p <= '9') {
+        if (value <= MAX_FIELD) value = value * 10 + (*p - '0');
+        ++p;
+    }
+    return true;
+}
+
+bool valid_c_format(const char *format) {
+    const char *p = format + 1;
+    const char *flags = "+- #0";
+    bool seen[5] = {};
+    while (*p && strchr(flags, *p)) {
+        int index = static_cast<int>(strchr(flags, *p) - flags);
+        if (seen[index]) return false;
+        seen[index] = true;
+        ++p;
+    }
+    long width = 0, precision = 0;
+    bool has_width = read_number(p, width);
+    bool has_point = *p == '.';
+    bool has_precision = false;
+    if (has_point) {
+        ++p;
+        has_precision = read_number(p, precision);
+    }
+    if (!has_width && !has_precision) return false;
+    if (width > MAX_FIELD || precision > MAX_FIELD) return false;
+    if (!*p || !strchr("feEgG", *p)) return false;
+    return p[1] == '\0';
+}
+
+int picture_format(char *dest, double x, const char *format, const char *separators) {
+    size_t length = strlen(format);
+    if (length >= static_cast<size_t>(STRING_BUFFER_SIZE)) return 0;
+    int before = 0, after = 0, commas = 0;
+    bool point = false;
+    for (const char *p = format; *p; ++p) {
+        if (*p == '#') {
+            (point ? after : before)++;
+        } else if (*p == ',') {
+            if (point) return 0;
+            ++commas;
+        } else if (*p == '.') {
+            if (point) return 0;
+            point = true;
+        } else {
+            return 0;
+        }
+    }
+    auto overflow = [&]() { memcpy(dest, format, length + 1); };
+    if (!std::isfinite(x)) {
+        overflow();
+    } else {
+        bool negative = x < 0;
+        double magnitude = std::fabs(x);
+        double rounding = 0.5 * std::pow(10.0, -after);
+        if (magnitude <= rounding) negative = false;
+        double v = magnitude + rounding;
+        double n = std::floor(v);
+        double f = v - n;
+        if (!(f >= 0 && f <= 1)) f = 0;
+        int dot = before + commas;
+        dest[length] = '\0';
+        dest[dot] = format[dot];
+        int pos = dot - 1;
+        bool fits = true;
+        if (n == 0) {
+            if (pos >= 0) dest[pos--] = '0';
+        } else {
+            // Digits of n, least significant first; commas between them.
+            for (; pos >= 0 && n > 0; --pos) {
+                if (format[pos] == ',') {
+                    dest[pos] = ',';
+                } else {
+                    double digit = std::fmod(n, 10.0);
+                    dest[pos] = static_cast<char>('0' + static_cast<int>(digit));
+                    n = std::floor(n / 10.0);
+                }
+            }
+            if (n > 0) fits = false;
+        }
+        if (fits && negative) {
+            if (pos >= 0)
+                dest[pos--] = '-';
+            else
+                fits = false;
+        }
+        for (; pos >= 0; --pos) dest[pos] = ' ';
+        if (!fits) {
+            overflow();
+        } else {
+            for (size_t i = static_cast<size_t>(dot) + 1; i < length; ++i) {
+                f *= 10;
+                int digit = static_cast<int>(f);
+                if (digit < 0) digit = 0;
+                if (digit > 9) digit = 9;
+                f -= digit;
+                dest[i] = static_cast<char>('0' + digit);
+            }
+        }
+    }
+    if (separators && separators[0] && separators[1]) {
+        for (char *p = dest; *p; ++p) {
+            if (*p == ',')
+                *p = separators[0];
+            else if (*p == '.')
+                *p = separators[1];
+        }
+    }
+    return 1;
+}
+
+}  // namespace
+
+int myformat(char *dest, double x, const char *format, const char *separators) {
+    if (!format) return 0;
+    if (format[0] == '%') {
+        if (!valid_c_format(format)) return 0;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+        snprintf(dest, STRING_BUFFER_SIZE, format, x);
+#pragma GCC diagnostic pop
+        return 1;
+    }
+    return picture_format(dest, x, format, separators);
+}

@@ -1,0 +1,342 @@
+// String functions, concatenation, pattern matching, splitting into arrays
+// and words, and the in-place change of parts of a string variable.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "builtins.h"
+
+namespace {
+
+bool is_blank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// Keeps bytes start..end (0-based, inclusive) of text, in place; outside
+// the text the result is shorter or empty.
+char *fromto(char *text, long long start, long long end) {
+    long long length = static_cast<long long>(strlen(text));
+    if (end >= start && end >= 0 && start <= length - 1) {
+        if (start < 0) start = 0;
+        if (end > length - 1) end = length - 1;
+        long long bytes = end - start + 1;
+        memmove(text, text + start, static_cast<size_t>(bytes));
+        text[bytes] = '\0';
+    } else {
+        text[0] = '\0';
+    }
+    return text;
+}
+
+// hex$ and bin$: the digits of floor(|x|), with a minus sign for x < 0.
+char *dec2other(double x, int base) {
+    static const char digits[] = "0123456789abcdef";
+    if (std::isnan(x)) return my_strdup("nan");
+    if (std::isinf(x)) return my_strdup(x < 0 ? "-inf" : "inf");
+    double a = std::floor(std::fabs(x));
+    int count = 1;
+    for (double q = a; q >= base; q = std::floor(q / base)) ++count;
+    bool negative = x < 0;
+    char *text = static_cast<char *>(my_malloc(static_cast<size_t>(count) + 2));
+    char *p = text;
+    if (negative) *p++ = '-';
+    p[count] = '\0';
+    for (int i = count - 1; i >= 0; --i) {
+        double digit = std::round(a - base * std::floor(a / base));
+        if (digit < 0 || digit >= base) digit = 0;
+        p[i] = digits[static_cast<int>(digit)];
+        a = std::floor(a / base);
+    }
+    return text;
+}
+
+char *date_text(int kind) {
+    static const char *const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    time_t now = time(nullptr);
+    struct tm local;
+    localtime_r(&now, &local);
+    char text[100];
+    // The names are English whatever the process locale says.
+    if (kind == fDATE)
+        snprintf(text, sizeof text, "%d-%02d-%02d-%04d-%s-%s", local.tm_wday, local.tm_mon + 1, local.tm_mday,
+                 local.tm_year + 1900, days[local.tm_wday % 7], months[local.tm_mon % 12]);
+    else
+        snprintf(text, sizeof text, "%02d-%02d-%02d-%d", local.tm_hour, local.tm_min, local.tm_sec,
+                 static_cast<int>(difftime(now, compilation_start)));
+    return my_strdup(text);
+}
+
+void push_formatted(double x, const char *format, const char *separators) {
+    char text[STRING_BUFFER_SIZE];
+    if (myformat(text, x, format, separators)) {
+        push_string(text);
+    } else {
+        errorf(ERROR, "'%s' is not a valid format", format);
+        push_string("");
+    }
+}
+
+// Marks the bytes of a delimiter string.
+void delimiter_table(const char *delimiters, bool table[256]) {
+    memset(table, 0, 256 * sizeof(bool));
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(delimiters); *p; ++p) table[*p] = true;
+}
+
+// Matches s against pattern with '*' and '?'. Backtracks only to the last
+// '*', which gives the same answers as trying every split, in linear steps
+// per character rather than exponential time.
+bool do_glob(const char *s, const char *pattern) {
+    const char *star = nullptr;  // pattern position after the last '*'
+    const char *resume = nullptr;
+    bool debug = infolevel >= DEBUG;
+    while (true) {
+        if (debug) errorf(DEBUG, "globbing '%s' on '%s'", s, pattern);
+        if (*pattern == '*') {
+            while (*pattern == '*') ++pattern;
+            star = pattern;
+            resume = s;
+            continue;
+        }
+        if (*s && (*pattern == '?' || *pattern == *s)) {
+            ++s;
+            ++pattern;
+            continue;
+        }
+        if (!*pattern && !*s) return true;
+        if (star && *resume) {
+            s = ++resume;
+            pattern = star;
+            continue;
+        }
+        return false;
+    }
+}
+
+}  // namespace
+
+void string_function(int kind, StackEntry **args) {
+    switch (kind) {
+        case fDATE:
+        case fTIME: push_string_owned(date_text(kind)); return;
+        case fSTR: {
+            char text[64];
+            snprintf(text, sizeof text, "%g", entry_number(args[0]));
+            push_string(text);
+            return;
+        }
+        case fSTR2: push_formatted(entry_number(args[0]), entry_text(args[1]), nullptr); return;
+        case fSTR3: push_formatted(entry_number(args[0]), entry_text(args[1]), entry_text(args[2])); return;
+        case fHEX: push_string_owned(dec2other(entry_number(args[0]), 16)); return;
+        case fBIN: push_string_owned(dec2other(entry_number(args[0]), 2)); return;
+        case fCHR: {
+            double x = entry_number(args[0]);
+            double k = std::floor(x);
+            if (!(k >= 0 && k <= 255)) {
+                errorf(ERROR, "can\xb4t convert %g to character", x);
+                return;
+            }
+            char text[2] = {static_cast<char>(static_cast<int>(k)), '\0'};
+            push_string(text);
+            return;
+        }
+        default: break;
+    }
+    // The remaining kinds change their first argument's text in place.
+    char *text = take_text(args[0]);
+    switch (kind) {
+        case fUPPER:
+            for (char *p = text; *p; ++p)
+                if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+            break;
+        case fLOWER:
+            for (char *p = text; *p; ++p)
+                if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p - 'A' + 'a');
+            break;
+        case fLTRIM:
+        case fTRIM: {
+            size_t skip = 0;
+            while (text[skip] && is_blank(static_cast<unsigned char>(text[skip]))) ++skip;
+            memmove(text, text + skip, strlen(text + skip) + 1);
+            if (kind == fLTRIM) break;
+        }
+            [[fallthrough]];
+        case fRTRIM: {
+            size_t length = strlen(text);
+            while (length > 0 && is_blank(static_cast<unsigned char>(text[length - 1]))) --length;
+            text[length] = '\0';
+            break;
+        }
+        case fLEFT: fromto(text, 0, static_cast<long long>(to_int(entry_number(args[1]))) - 1); break;
+        case fRIGHT: {
+            long long length = static_cast<long long>(strlen(text));
+            fromto(text, length - to_int(entry_number(args[1])), length - 1);
+            break;
+        }
+        case fMID: {
+            long long n = to_int(entry_number(args[1])), m = to_int(entry_number(args[2]));
+            fromto(text, n - 1, n + m - 2);
+            break;
+        }
+        case fMID2: {
+            long long n = to_int(entry_number(args[1]));
+            fromto(text, n - 1, static_cast<long long>(strlen(text)));
+            break;
+        }
+        default: break;
+    }
+    push_string_owned(text);
+}
+
+void concat() {
+    StackEntry *right = pop(stSTRING);
+    StackEntry *left = pop(stSTRING);
+    const char *tail = entry_text(right);
+    char *head = take_text(left);
+    size_t head_length = strlen(head), tail_length = strlen(tail);
+    head = static_cast<char *>(my_realloc(head, head_length + tail_length + 1));
+    memcpy(head + head_length, tail, tail_length + 1);
+    push_string_owned(head);
+}
+
+void glob(Command *) {
+    StackEntry *pattern = pop(stSTRING);
+    StackEntry *text = pop(stSTRING);
+    push_number(do_glob(entry_text(text), entry_text(pattern)) ? 1 : 0);
+}
+
+void changestring(Command *cmd) {
+    int kind = cmd->count;
+    const char *replacement = entry_text(pop(stSTRING));
+    long long m = kind == fMID ? to_int(pop(stNUMBER)->value) : 0;
+    long long n = to_int(pop(stNUMBER)->value);
+    StackEntry *reference = pop(stSTRING);
+    // The entry holds the variable's own text: detach it so that the stack
+    // does not release it.
+    char *target = static_cast<char *>(reference->data);
+    reference->data = nullptr;
+    if (!target) return;
+    long long length = static_cast<long long>(strlen(target));
+    if (length == 0) return;
+    long long start, end;  // 0-based positions of the target, end exclusive
+    switch (kind) {
+        case fLEFT:
+            if (n < 1) return;
+            start = 0;
+            end = n;
+            break;
+        case fRIGHT:
+            start = length - n;
+            end = length;
+            break;
+        case fMID2:
+            start = n - 1;
+            end = length;
+            break;
+        case fMID:
+            start = n - 1;
+            end = n + m - 1;
+            break;
+        default: return;
+    }
+    long long skip = 0;  // bytes of the replacement that fall before the target
+    if (start < 0) {
+        skip = -start;
+        start = 0;
+    }
+    if (end > length) end = length;
+    long long available = static_cast<long long>(strlen(replacement));
+    for (long long i = start; i < end && skip < available; ++i, ++skip) target[i] = replacement[skip];
+}
+
+void token(Command *cmd) {
+    bool explicit_delimiters = cmd->type == cTOKEN2 || cmd->type == cSPLIT2;
+    bool split = cmd->type == cSPLIT || cmd->type == cSPLIT2;
+    const char *delimiters = explicit_delimiters ? entry_text(pop(stSTRING)) : " \t";
+    StackEntry *reference = pop(stSTRINGARRAYREF);
+    const char *text = entry_text(pop(stSTRING));
+    const char *name = static_cast<const char *>(reference->data);
+    Symbol *symbol = name ? get_sym(name, syARRAY, 0) : nullptr;
+    Array *array = symbol ? static_cast<Array *>(symbol->pointer) : nullptr;
+    if (!array || array->kind != 's') {
+        errorf(ERROR, "array '%s()' is not defined", strip(name ? name : ""));
+        push_number(0);
+        return;
+    }
+    if (array->dimensions != 1) {
+        error(ERROR, "only one dimensional arrays allowed");
+        push_number(0);
+        return;
+    }
+    bool table[256];
+    delimiter_table(delimiters, table);
+    auto delimiter = [&table](char c) { return table[static_cast<unsigned char>(c)]; };
+
+    // First count the pieces, then fill the new element block.
+    long count = 0;
+    if (*text) {
+        if (split) {
+            count = 1;
+            for (const char *p = text; *p; ++p)
+                if (delimiter(*p)) ++count;
+        } else {
+            for (const char *p = text; *p;) {
+                while (*p && delimiter(*p)) ++p;
+                if (!*p) break;
+                ++count;
+                while (*p && !delimiter(*p)) ++p;
+            }
+        }
+    }
+    if (count >= INT_MAX) count = INT_MAX - 1;
+    char **elements = static_cast<char **>(my_malloc(sizeof(char *) * (static_cast<size_t>(count) + 1)));
+    elements[0] = my_strdup("");
+    long filled = 0;
+    const char *p = text;
+    while (filled < count) {
+        if (!split)
+            while (*p && delimiter(*p)) ++p;
+        const char *begin = p;
+        while (*p && !delimiter(*p)) ++p;
+        elements[++filled] = my_strndup(begin, static_cast<size_t>(p - begin));
+        if (*p) ++p;
+    }
+    char **old = static_cast<char **>(array->elements);
+    if (old) {
+        for (int i = 0; i < array->bounds[0]; ++i) my_free(old[i]);
+        my_free(old);
+    }
+    array->elements = elements;
+    array->bounds[0] = static_cast<int>(count + 1);
+    push_number(static_cast<double>(count));
+}
+
+void tokenalt(Command *cmd) {
+    bool explicit_delimiters = cmd->type == cTOKENALT2 || cmd->type == cSPLITALT2;
+    bool split = cmd->type == cSPLITALT || cmd->type == cSPLITALT2;
+    const char *delimiters = explicit_delimiters ? entry_text(pop(stSTRING)) : " \t";
+    StackEntry *reference = pop(stSTRING);
+    char *text = static_cast<char *>(reference->data);
+    reference->data = nullptr;  // the variable keeps its text
+    if (!text) {
+        push_string("");
+        return;
+    }
+    bool table[256];
+    delimiter_table(delimiters, table);
+    auto delimiter = [&table](char c) { return table[static_cast<unsigned char>(c)]; };
+    char *begin = text;
+    if (!split)
+        while (*begin && delimiter(*begin)) ++begin;
+    char *end = begin;
+    while (*end && !delimiter(*end)) ++end;
+    char *word = my_strndup(begin, static_cast<size_t>(end - begin));
+    char *rest = end;
+    if (*rest) {
+        ++rest;
+        if (!split)
+            while (*rest && delimiter(*rest)) ++rest;
+    }
+    memmove(text, rest, strlen(rest) + 1);
+    push_string_owned(word);
+}
