@@ -159,20 +159,20 @@ Command *new_spare(Command *prev) {
 void describe_entry(char *out, size_t room, const StackEntry *entry) {
     const char *text = static_cast<const char *>(entry->data);
     switch (entry->type) {
-    case stGOTO: snprintf(out, room, "goto"); break;
-    case stSTRING: snprintf(out, room, "'%s'", text ? text : ""); break;
-    case stSTRINGARRAYREF:
-    case stNUMBERARRAYREF: snprintf(out, room, "%s()", text ? text : "ARRAY"); break;
-    case stNUMBER: snprintf(out, room, "%g", entry->value); break;
-    case stLABEL: snprintf(out, room, "label"); break;
-    case stRETADD: snprintf(out, room, "retadd"); break;
-    case stRETADDCALL: snprintf(out, room, "retaddcall"); break;
-    case stFREE: snprintf(out, room, "free"); break;
-    case stROOT: snprintf(out, room, "root"); break;
-    case stSWITCH_MARK: snprintf(out, room, "switch_mark"); break;
-    case stSWITCH_STRING: snprintf(out, room, "switch_string"); break;
-    case stSWITCH_NUMBER: snprintf(out, room, "switch_number"); break;
-    default: snprintf(out, room, "unknown"); break;
+        case stGOTO: snprintf(out, room, "goto"); break;
+        case stSTRING: snprintf(out, room, "'%s'", text ? text : ""); break;
+        case stSTRINGARRAYREF:
+        case stNUMBERARRAYREF: snprintf(out, room, "%s()", text ? text : "ARRAY"); break;
+        case stNUMBER: snprintf(out, room, "%g", entry->value); break;
+        case stLABEL: snprintf(out, room, "label"); break;
+        case stRETADD: snprintf(out, room, "retadd"); break;
+        case stRETADDCALL: snprintf(out, room, "retaddcall"); break;
+        case stFREE: snprintf(out, room, "free"); break;
+        case stROOT: snprintf(out, room, "root"); break;
+        case stSWITCH_MARK: snprintf(out, room, "switch_mark"); break;
+        case stSWITCH_STRING: snprintf(out, room, "switch_string"); break;
+        case stSWITCH_NUMBER: snprintf(out, room, "switch_number"); break;
+        default: snprintf(out, room, "unknown"); break;
     }
 }
 
@@ -222,18 +222,19 @@ void std_diag(const char *label, int type, const char *name) {
     else
         used = snprintf(line, sizeof line, "%s '%s' ", label, explanation[type]);
     if (used >= sizeof line) used = sizeof line - 1;
-    if (stackhead && stackhead->next) {
+    // The picture shows what lies above the root entry, top first.
+    StackEntry *top = stackhead ? stackhead->next : nullptr;
+    if (top && top != stackroot) {
         used += snprintf(line + used, sizeof line - used, "t[");
         int shown = 0, total = 0;
-        for (StackEntry *entry = stackhead->next; entry; entry = entry->next) ++total;
-        for (StackEntry *entry = stackhead->next; entry && shown < 5 && used < sizeof line - 1;
+        for (StackEntry *entry = top; entry && entry != stackroot; entry = entry->next) ++total;
+        for (StackEntry *entry = top; entry && entry != stackroot && shown < 5 && used < sizeof line - 1;
              entry = entry->next, ++shown) {
             if (shown && used < sizeof line - 1) line[used++] = ',';
             describe_entry(line + used, sizeof line - used, entry);
             used += strlen(line + used);
         }
-        if (used < sizeof line - 1 && total > 5)
-            used += snprintf(line + used, sizeof line - used, ";+%d", total - 5);
+        if (used < sizeof line - 1 && total > 5) used += snprintf(line + used, sizeof line - used, ";+%d", total - 5);
         if (used < sizeof line - 1) snprintf(line + used, sizeof line - used, "]b");
     }
     error(DEBUG, line);
@@ -249,162 +250,169 @@ void run_it() {
         Command *cmd = current;
         if (infolevel > NOTE) std_diag("executing", cmd->type, cmd->name);
         switch (cmd->type) {
-        case cLABEL:
-        case cSUBLINK:
-        case cNOP:
-        case cBREAK_HERE:
-        case cCONTINUE_HERE:
-        case cCONTINUE_CORRECTION:
-        case cBREAK_MARK:
-        case cUSER_FUNCTION:
-        case cEND_FUNCTION:
-        case cDOCU:
-        case cDATA: break;
-        case cGOTO:
-        case cQGOTO:
-        case cGOSUB:
-        case cQGOSUB:
-        case cCALL:
-        case cQCALL: jump(cmd); break;
-        case cRETURN:
-        case cRET_FROM_FUN: myreturn(cmd); break;
-        case cEND: endreason = erEND; continue;
-        case cEXIT:
-            exitcode = static_cast<int>(pop(stNUMBER)->value);
-            endreason = erEXIT;
-            continue;
-        case cBIND: {
-            StackEntry *name = pop(stSTRING);
-            char *output = my_strdup(static_cast<char *>(name->data));
-            mybind(output);
-            my_free(output);
-            break;
-        }
-        case cDECIDE: decide(cmd); break;
-        case cSKIPPER: skipper(); continue;
-        case cFINDNOP: findnop(); break;
-        case cEXCEPTION: exception(cmd); break;
-        case cANDSHORT:
-        case cORSHORT: logical_shortcut(cmd); break;
-        case cSKIPONCE: skiponce(cmd); break;
-        case cRESETSKIPONCE: resetskiponce(cmd); break;
-        case cCOMPILE: compile(cmd); break;
-        case cEXECUTE:
-        case cEXECUTE2: execute(cmd); break;
-        case cDIM: dim(cmd); break;
-        case cFUNCTION: function(cmd); break;
-        case cDOARRAY: doarray(cmd); break;
-        case cARRAYLINK: arraylink(cmd); break;
-        case cPUSHARRAYREF: pusharrayref(cmd); break;
-        case cCLEARREFS: clearrefs(cmd); break;
-        case cARRAYDIMENSION:
-        case cARRAYSIZE: query_array(cmd); break;
-        case cTOKEN:
-        case cTOKEN2:
-        case cSPLIT:
-        case cSPLIT2: token(cmd); break;
-        case cTOKENALT:
-        case cTOKENALT2:
-        case cSPLITALT:
-        case cSPLITALT2: tokenalt(cmd); break;
-        case cSTARTFOR: startfor(cmd); break;
-        case cFORCHECK: forcheck(cmd); break;
-        case cFORINCREMENT: forincrement(cmd); break;
-        case cSWITCH_COMPARE: switch_compare(cmd); break;
-        case cNEXT_CASE: next_case(cmd); break;
-        case cBREAK:
-        case cMINOR_BREAK: mybreak(cmd); break;
-        case cCONTINUE: mycontinue(cmd); break;
-        case cPUSH_SWITCH_MARK: push_switch_mark(cmd); break;
-        case cCLEAN_SWITCH_MARK: clean_switch_mark(cmd); break;
-        case cDBLADD:
-        case cDBLMIN:
-        case cDBLMUL:
-        case cDBLDIV:
-        case cDBLPOW: dblbin(cmd); break;
-        case cNEGATE: negate(); break;
-        case cPUSHDBLSYM: pushdblsym(cmd); break;
-        case cPOP: pop(stANY); break;
-        case cPOPDBLSYM: popdblsym(cmd); break;
-        case cPUSHDBL: pushdbl(cmd); break;
-        case cREQUIRE: require(cmd); break;
-        case cPUSHFREE: push()->type = stFREE; break;
-        case cMAKELOCAL: makelocal(cmd); break;
-        case cMAKESTATIC: makestatic(cmd); break;
-        case cNUMPARAM: numparam(cmd); break;
-        case cPUSHSYMLIST: pushsymlist(); break;
-        case cPOPSYMLIST: popsymlist(); break;
-        case cRETVAL: retval(cmd); break;
-        case cFUNCTION_OR_ARRAY:
-        case cSTRINGFUNCTION_OR_ARRAY: function_or_array(cmd); continue;
-        case cPOKE: poke(cmd); break;
-        case cPOKEFILE: pokefile(cmd); break;
-        case cSWAP: swap(); break;
-        case cDUPLICATE: duplicate(); break;
-        case cAND:
-        case cOR:
-        case cNOT: boole(cmd); break;
-        case cLT:
-        case cGT:
-        case cLE:
-        case cGE:
-        case cEQ:
-        case cNE: dblrelop(cmd); break;
-        case cSTREQ:
-        case cSTRNE:
-        case cSTRLT:
-        case cSTRLE:
-        case cSTRGT:
-        case cSTRGE: strrelop(cmd); break;
-        case cPUSHSTRSYM: pushstrsym(cmd); break;
-        case cPOPSTRSYM: popstrsym(cmd); break;
-        case cPUSHSTR: pushstr(cmd); break;
-        case cCONCAT: concat(); break;
-        case cPUSHSTRPTR: pushstrptr(cmd); break;
-        case cCHANGESTRING: changestring(cmd); break;
-        case cGLOB: glob(cmd); break;
-        case cPRINT: print(cmd); break;
-        case cREAD: myread(cmd); break;
-        case cRESTORE:
-        case cQRESTORE: restore(cmd); break;
-        case cONESTRING: onestring(static_cast<const char *>(cmd->data)); break;
-        case cREADDATA: readdata(cmd); break;
-        case cOPEN: myopen(cmd); break;
-        case cCHECKOPEN:
-        case cCHECKSEEK: checkopen(); break;
-        case cCLOSE: myclose(); break;
-        case cPUSHSTREAM: push_switch(cmd); break;
-        case cPOPSTREAM: pop_switch(); break;
-        case cSEEK:
-        case cSEEK2: myseek(cmd); break;
-        case cTESTEOF: testeof(cmd); break;
-        case cWAIT: mywait(); break;
-        case cBELL: mybell(); break;
-        case cMOVE: mymove(); break;
-        case cCLEARSCR: clearscreen(); break;
-        case cCOLOUR: colour(cmd); break;
-        case cCHKPROMPT: chkprompt(); break;
-        case cERROR: do_error(cmd); break;
-        case cPUTCHAR: putchars(); break;
-        default:
-            if (cmd->type >= cOPENWIN && cmd->type <= cDRAWCURVE) {
-                gui_command(cmd);
+            case cLABEL:
+            case cSUBLINK:
+            case cNOP:
+            case cBREAK_HERE:
+            case cCONTINUE_HERE:
+            case cCONTINUE_CORRECTION:
+            case cBREAK_MARK:
+            case cUSER_FUNCTION:
+            case cEND_FUNCTION:
+            case cDOCU:
+            case cDATA: break;
+            case cGOTO:
+            case cQGOTO:
+            case cGOSUB:
+            case cQGOSUB:
+            case cCALL:
+            case cQCALL: jump(cmd); break;
+            case cRETURN:
+            case cRET_FROM_FUN: myreturn(cmd); break;
+            case cEND: endreason = erEND; continue;
+            case cEXIT: {
+                // Truncated toward zero; out-of-range values saturate instead of
+                // overflowing the conversion.
+                double value = pop(stNUMBER)->value;
+                exitcode = value != value           ? 0
+                           : value >= 2147483647.0  ? 2147483647
+                           : value <= -2147483648.0 ? (-2147483647 - 1)
+                                                    : static_cast<int>(value);
+                endreason = erEXIT;
+                continue;
+            }
+            case cBIND: {
+                StackEntry *name = pop(stSTRING);
+                char *output = my_strdup(static_cast<char *>(name->data));
+                mybind(output);
+                my_free(output);
                 break;
             }
-            errorf(ERROR, "Command %s (%d, right before '%s') not implemented",
-                   cmd->type >= 0 && cmd->type < COMMAND_TYPES ? explanation[cmd->type] : "???", cmd->type,
-                   cmd->type >= 0 && cmd->type + 1 < COMMAND_TYPES ? explanation[cmd->type + 1] : "???");
-            continue;
+            case cDECIDE: decide(cmd); break;
+            case cSKIPPER: skipper(); continue;
+            case cFINDNOP: findnop(); break;
+            case cEXCEPTION: exception(cmd); break;
+            case cANDSHORT:
+            case cORSHORT: logical_shortcut(cmd); break;
+            case cSKIPONCE: skiponce(cmd); break;
+            case cRESETSKIPONCE: resetskiponce(cmd); break;
+            case cCOMPILE: compile(cmd); break;
+            case cEXECUTE:
+            case cEXECUTE2: execute(cmd); break;
+            case cDIM: dim(cmd); break;
+            case cFUNCTION: function(cmd); break;
+            case cDOARRAY: doarray(cmd); break;
+            case cARRAYLINK: arraylink(cmd); break;
+            case cPUSHARRAYREF: pusharrayref(cmd); break;
+            case cCLEARREFS: clearrefs(cmd); break;
+            case cARRAYDIMENSION:
+            case cARRAYSIZE: query_array(cmd); break;
+            case cTOKEN:
+            case cTOKEN2:
+            case cSPLIT:
+            case cSPLIT2: token(cmd); break;
+            case cTOKENALT:
+            case cTOKENALT2:
+            case cSPLITALT:
+            case cSPLITALT2: tokenalt(cmd); break;
+            case cSTARTFOR: startfor(cmd); break;
+            case cFORCHECK: forcheck(cmd); break;
+            case cFORINCREMENT: forincrement(cmd); break;
+            case cSWITCH_COMPARE: switch_compare(cmd); break;
+            case cNEXT_CASE: next_case(cmd); break;
+            case cBREAK:
+            case cMINOR_BREAK: mybreak(cmd); break;
+            case cCONTINUE: mycontinue(cmd); break;
+            case cPUSH_SWITCH_MARK: push_switch_mark(cmd); break;
+            case cCLEAN_SWITCH_MARK: clean_switch_mark(cmd); break;
+            case cDBLADD:
+            case cDBLMIN:
+            case cDBLMUL:
+            case cDBLDIV:
+            case cDBLPOW: dblbin(cmd); break;
+            case cNEGATE: negate(); break;
+            case cPUSHDBLSYM: pushdblsym(cmd); break;
+            case cPOP: pop(stANY); break;
+            case cPOPDBLSYM: popdblsym(cmd); break;
+            case cPUSHDBL: pushdbl(cmd); break;
+            case cREQUIRE: require(cmd); break;
+            case cPUSHFREE: push()->type = stFREE; break;
+            case cMAKELOCAL: makelocal(cmd); break;
+            case cMAKESTATIC: makestatic(cmd); break;
+            case cNUMPARAM: numparam(cmd); break;
+            case cPUSHSYMLIST: pushsymlist(); break;
+            case cPOPSYMLIST: popsymlist(); break;
+            case cRETVAL: retval(cmd); break;
+            case cFUNCTION_OR_ARRAY:
+            case cSTRINGFUNCTION_OR_ARRAY: function_or_array(cmd); continue;
+            case cPOKE: poke(cmd); break;
+            case cPOKEFILE: pokefile(cmd); break;
+            case cSWAP: swap(); break;
+            case cDUPLICATE: duplicate(); break;
+            case cAND:
+            case cOR:
+            case cNOT: boole(cmd); break;
+            case cLT:
+            case cGT:
+            case cLE:
+            case cGE:
+            case cEQ:
+            case cNE: dblrelop(cmd); break;
+            case cSTREQ:
+            case cSTRNE:
+            case cSTRLT:
+            case cSTRLE:
+            case cSTRGT:
+            case cSTRGE: strrelop(cmd); break;
+            case cPUSHSTRSYM: pushstrsym(cmd); break;
+            case cPOPSTRSYM: popstrsym(cmd); break;
+            case cPUSHSTR: pushstr(cmd); break;
+            case cCONCAT: concat(); break;
+            case cPUSHSTRPTR: pushstrptr(cmd); break;
+            case cCHANGESTRING: changestring(cmd); break;
+            case cGLOB: glob(cmd); break;
+            case cPRINT: print(cmd); break;
+            case cREAD: myread(cmd); break;
+            case cRESTORE:
+            case cQRESTORE: restore(cmd); break;
+            case cONESTRING: onestring(static_cast<const char *>(cmd->data)); break;
+            case cREADDATA: readdata(cmd); break;
+            case cOPEN: myopen(cmd); break;
+            case cCHECKOPEN:
+            case cCHECKSEEK: checkopen(); break;
+            case cCLOSE: myclose(); break;
+            case cPUSHSTREAM: push_switch(cmd); break;
+            case cPOPSTREAM: pop_switch(); break;
+            case cSEEK:
+            case cSEEK2: myseek(cmd); break;
+            case cTESTEOF: testeof(cmd); break;
+            case cWAIT: mywait(); break;
+            case cBELL: mybell(); break;
+            case cMOVE: mymove(); break;
+            case cCLEARSCR: clearscreen(); break;
+            case cCOLOUR: colour(cmd); break;
+            case cCHKPROMPT: chkprompt(); break;
+            case cERROR: do_error(cmd); break;
+            case cPUTCHAR: putchars(); break;
+            default:
+                if (cmd->type >= cOPENWIN && cmd->type <= cDRAWCURVE) {
+                    gui_command(cmd);
+                    break;
+                }
+                errorf(ERROR, "Command %s (%d, right before '%s') not implemented",
+                       cmd->type >= 0 && cmd->type < COMMAND_TYPES ? explanation[cmd->type] : "???", cmd->type,
+                       cmd->type >= 0 && cmd->type + 1 < COMMAND_TYPES ? explanation[cmd->type + 1] : "???");
+                continue;
         }
         current = current->next;
     }
     program_state = psFINISHED;
     switch (errorlevel) {
-    case FATAL: error(FATAL, "Program terminated due to FATAL error"); break;
-    case ERROR: error(ERROR, "Program stopped due to an error"); break;
-    case WARNING: error(WARNING, "Program ended with a warning"); break;
-    case NOTE:
-    case DEBUG: error(NOTE, "Program ended normally."); break;
-    default: break;
+        case FATAL: error(FATAL, "Program terminated due to FATAL error"); break;
+        case ERROR: error(ERROR, "Program stopped due to an error"); break;
+        case WARNING: error(WARNING, "Program ended with a warning"); break;
+        case NOTE:
+        case DEBUG: error(NOTE, "Program ended normally."); break;
+        default: break;
     }
 }

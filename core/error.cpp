@@ -33,11 +33,11 @@ char *scratch() { return string ? string : early_buffer; }
 
 int *counter_of(int level) {
     switch (level) {
-    case ERROR: return &error_count;
-    case WARNING: return &warning_count;
-    case NOTE: return &note_count;
-    case DEBUG: return &debug_count;
-    default: return nullptr;
+        case ERROR: return &error_count;
+        case WARNING: return &warning_count;
+        case NOTE: return &note_count;
+        case DEBUG: return &debug_count;
+        default: return nullptr;
     }
 }
 
@@ -101,8 +101,7 @@ void error_with_line(int level, const char *message, int line) {
         int where = -1;
         const char *file = nullptr;
         if (line >= 0 && find_location(where, file)) {
-            if (first_message || where != last_line)
-                fprintf(stderr, " in %s, line %d", file ? file : "", where);
+            if (first_message || where != last_line) fprintf(stderr, " in %s, line %d", file ? file : "", where);
             last_line = where;
             first_message = false;
         }

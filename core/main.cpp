@@ -1,11 +1,14 @@
 // The driver: reads the command line, decides where the program comes from,
 // initialises the engine, compiles, then binds, checks or runs.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <unistd.h>
 
 #include "orv.h"
 
@@ -26,10 +29,11 @@ int orvargc = 0;
 char **orvargv = nullptr;
 char *appdirectory = nullptr;
 int in_wait_child = 0;
+time_t compilation_start = 0;
 
 namespace {
 
-time_t compilation_start, compilation_end, execution_end;
+time_t compilation_end, execution_end;
 FILE *main_file = nullptr;
 
 const char *const authors = "Copyright 1995-2026 the orv authors\n";
@@ -76,8 +80,7 @@ bool equal(const char *option, const char *word, int minimum) {
     if (word[0] == '-' && word[1] == '-' && word[2]) ++word;
     if (minimum > 0) {
         size_t length = strlen(word);
-        return length >= static_cast<size_t>(minimum) && strncmp(option, word, length) == 0 &&
-               length <= strlen(option);
+        return length >= static_cast<size_t>(minimum) && strncmp(option, word, length) == 0 && length <= strlen(option);
     }
     return strncmp(option, word, static_cast<size_t>(-minimum)) == 0;
 }
@@ -136,7 +139,7 @@ void set_infolevel(const char *word) {
         const char *name;
         int level;
     };
-    const Level levels[] = {{"debug", DEBUG}, {"note", NOTE},  {"warning", WARNING},
+    const Level levels[] = {{"debug", DEBUG}, {"note", NOTE},   {"warning", WARNING},
                             {"error", ERROR}, {"fatal", FATAL}, {"bison", DEBUG}};
     size_t length = strlen(word);
     for (const Level &level : levels) {
@@ -151,11 +154,15 @@ void set_infolevel(const char *word) {
 }
 
 void parse_arguments(int argc, char **argv) {
-    // The first argument is split at blanks so that "#!" lines work.
+    // The first argument is split at blanks so that "#!" lines work. A bound
+    // executable is never started through "#!": its words reach the program
+    // as given.
     char **words = static_cast<char **>(my_malloc(sizeof(char *) * (argc + 2)));
     int count = 0;
     words[count++] = argv[0];
-    if (argc > 1) {
+    if (is_bound) {
+        for (int i = 1; i < argc; ++i) words[count++] = argv[i];
+    } else if (argc > 1) {
         char *first = my_strdup(argv[1]);
         for (char *word = strtok(first, " \t"); word; word = strtok(nullptr, " \t")) {
             words = static_cast<char **>(my_realloc(words, sizeof(char *) * (count + argc + 2)));
@@ -172,9 +179,9 @@ void parse_arguments(int argc, char **argv) {
             add_program_argument(word);
             continue;
         }
-        bool option = word[0] == '-' && !docu_mode;
-        if (option) {
+        if (word[0] == '-') {
             const char *next = i + 1 < count ? words[i + 1] : nullptr;
+            bool matched = true;
             if (equal("-h", word, -2) || strcmp(word, "-?") == 0 || equal("-version", word, 2) ||
                 equal("-licence", word, 4) || equal("-license", word, 4)) {
                 do_help(word);
@@ -201,6 +208,9 @@ void parse_arguments(int argc, char **argv) {
                 if (!next) missing("no library path specified (-h for help)");
                 snprintf(library_path, sizeof library_path, "%s", next);
                 ++i;
+            } else if (docu_mode) {
+                // Once documenting, anything else is a file or an argument.
+                matched = false;
             } else if (strcmp(word, "-doc") == 0 || strcmp(word, "-docu") == 0) {
                 if (!next) missing("no filename specified (-h for help)");
                 print_docu = 1;
@@ -209,19 +219,19 @@ void parse_arguments(int argc, char **argv) {
                 main_file_name = my_strdup(next);
                 word = next;
                 ++i;
-                option = false;
+                matched = false;
             } else if (strncmp(word, "-doc_", 5) == 0 || strncmp(word, "-docu_", 6) == 0) {
                 print_docu = 1;
                 hold_docu = 1;
                 docu_mode = true;
                 word = strchr(word, '_') + 1;
                 main_file_name = my_strdup(word);
-                option = false;
+                matched = false;
             } else {
                 errorf(ERROR, "unknown or ambigous option '%s' (type 'orv -help' for help)", word);
                 end_it();
             }
-            if (option) continue;
+            if (matched) continue;
         }
         if (is_bound || main_file || explicit_program) {
             add_program_argument(word);
@@ -254,6 +264,16 @@ void parse_arguments(int argc, char **argv) {
     open_main(explicit_program ? nullptr : main_file, explicit_program, main_file_name);
 }
 
+// The directory holding the executable, or "" when the path has none.
+char *application_directory(const char *name) {
+    char resolved[PATH_MAX];
+    const char *path = realpath(name, resolved) ? resolved : name;
+    const char *slash = strrchr(path, '/');
+    if (!slash) return my_strdup("");
+    if (slash == path) return my_strdup("/");
+    return my_strndup(path, static_cast<size_t>(slash - path));
+}
+
 void statistics() {
     errorf(NOTE, "%d debug(s), %d note(s), %d warning(s), %d error(s)", debug_count, note_count, warning_count,
            error_count);
@@ -272,9 +292,10 @@ int mmain(int argc, char **argv) {
     program_state = psSTARTING;
     infolevel = WARNING;
     library_path[0] = '\0';
-    snprintf(library_default, sizeof library_default, "%s/config/lib/orv", getenv("HOME") ? getenv("HOME") : "");
+    snprintf(library_default, sizeof library_default, "%s", ORV_LIBRARY_DIR);
 
     interpreter_path = find_interpreter(argv[0]);
+    appdirectory = application_directory(interpreter_path);
     is_bound = isbound();
     parse_arguments(argc, argv);
     if (!library_path[0]) snprintf(library_path, sizeof library_path, "%s", library_default);
@@ -319,9 +340,10 @@ int mmain(int argc, char **argv) {
     } else {
         program_state = psFINISHED;
         if (check_compat)
-            printf("Check for possible compatibility problems done\nProgram will not be executed, %d possible "
-                   "problem(s) reported\n",
-                   warning_count);
+            printf(
+                "Check for possible compatibility problems done\nProgram will not be executed, %d possible "
+                "problem(s) reported\n",
+                warning_count);
         else
             error(ERROR, "Program not executed");
     }
@@ -350,9 +372,7 @@ void end_it() {
     if (enterkeyflag) {
         fputs("---Press RETURN to continue ", stdout);
         fflush(stdout);
-        int c;
-        while ((c = getchar()) != EOF && c != '\n') {
-        }
+        getchar();
     }
     if (in_wait_child) _exit(1);
     if ((curinized || winopened) && endreason != erEXIT) {
@@ -371,37 +391,54 @@ void signal_handler(int sig) {
     signal(sig, SIG_DFL);
     if (program_state == psFINISHED) _exit(1);
     switch (sig) {
-    case SIGINT: error(FATAL, "keyboard interrupt, cannot proceed."); break;
-    case SIGHUP: error(FATAL, "received signal HANGUP, cannot proceed."); break;
-    case SIGQUIT: error(FATAL, "received signal QUIT, cannot proceed."); break;
-    case SIGABRT: error(FATAL, "received signal ABORT, cannot proceed."); break;
-    default: break;
+        case SIGINT: error(FATAL, "keyboard interrupt, cannot proceed."); break;
+        case SIGHUP: error(FATAL, "received signal HANGUP, cannot proceed."); break;
+        case SIGQUIT: error(FATAL, "received signal QUIT, cannot proceed."); break;
+        case SIGABRT: error(FATAL, "received signal ABORT, cannot proceed."); break;
+        default: break;
     }
 }
 
+namespace {
+
+bool same_inode(const char *path, const struct stat &self) {
+    struct stat candidate;
+    return stat(path, &candidate) == 0 && candidate.st_dev == self.st_dev && candidate.st_ino == self.st_ino;
+}
+
+}  // namespace
+
+// The name the process was started with, found as a shell would (the current
+// directory, then PATH), is what messages show; it is only trusted when it
+// really is the running executable, which the kernel knows exactly.
 char *find_interpreter(const char *name) {
-    // On Linux the running executable is known exactly; prefer it over a search.
-    char self[4096];
-    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length > 0) {
-        self[length] = '\0';
-        return my_strdup(self);
+    char self_path[4096];
+    ssize_t length = readlink("/proc/self/exe", self_path, sizeof self_path - 1);
+    struct stat self;
+    bool known = length > 0;
+    if (known) {
+        self_path[length] = '\0';
+        known = stat(self_path, &self) == 0;
     }
-    if (access(name, R_OK) == 0) return my_strdup(name);
-    if (const char *path = getenv("PATH")) {
-        char *copy = my_strdup(path);
-        for (char *entry = strtok(copy, ":"); entry; entry = strtok(nullptr, ":")) {
-            char candidate[4096];
-            size_t n = strlen(entry);
-            snprintf(candidate, sizeof candidate, "%s%s%s", entry, n && entry[n - 1] == '/' ? "" : "/", name);
-            if (access(candidate, R_OK) == 0) {
-                my_free(copy);
-                return my_strdup(candidate);
+    if (!name || !*name) return my_strdup(known ? self_path : "");
+    auto acceptable = [&](const char *path) { return access(path, R_OK) == 0 && (!known || same_inode(path, self)); };
+    if (acceptable(name)) return my_strdup(name);
+    if (!strchr(name, '/')) {
+        if (const char *path = getenv("PATH")) {
+            char *copy = my_strdup(path);
+            for (char *entry = strtok(copy, ":"); entry; entry = strtok(nullptr, ":")) {
+                char candidate[4096];
+                size_t n = strlen(entry);
+                snprintf(candidate, sizeof candidate, "%s%s%s", entry, n && entry[n - 1] == '/' ? "" : "/", name);
+                if (acceptable(candidate)) {
+                    my_free(copy);
+                    return my_strdup(candidate);
+                }
             }
+            my_free(copy);
         }
-        my_free(copy);
     }
-    return my_strdup(name);
+    return my_strdup(known ? self_path : name);
 }
 
 char *readSignature(int argc, char **argv) {

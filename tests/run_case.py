@@ -17,6 +17,21 @@ A case file is a header of "key: value" lines, then sections started by
   === stderr-has  lines that must each appear in standard error
   === check NAME  the expected content of a file the program writes
 Lines of the header starting with "#" are comments.
+
+Executables and further commands:
+  run: EXE        what step 1 starts instead of the interpreter: a path
+                  relative to the case's directory, or a bare name looked up
+                  through PATH
+  cwd: SUB        directory (below the case's) step 1 runs in, created if needed
+  path: SUB       directory (below the case's) put in front of PATH
+  argsN, runN, cwdN, pathN, statusN (N = 2..9) and the sections stdinN,
+  stdoutN, stderrN, stderr-hasN describe a further command, run after step
+  1 in the same directory when argsN or runN is given; its checks are those
+  of step 1. {orv} in args is the interpreter's path.
+  === append NAME  creates NAME as the interpreter's bytes followed by this
+                  text, executable (a hand-made bound program)
+  === bound NAME  NAME must be the interpreter's bytes followed exactly by
+                  this text, and executable
 """
 import difflib
 import os
@@ -55,8 +70,61 @@ def diff(kind, expected, actual):
     return "".join(lines)
 
 
+def run_step(orv, header, sections, step, work, base):
+    """Runs one command of the case and returns its failures."""
+    label = f" (command {step})" if step else ""
+    default_args = "{prog}" if not step else ""
+    args = header.get(f"args{step}", default_args)
+    words = [w.replace("{prog}", base + ".orv").replace("{dir}", work).replace("{orv}", orv)
+             for w in shlex.split(args)]
+    exe = header.get(f"run{step}")
+    if exe is None:
+        command = [orv]
+    elif "/" in exe:
+        command = [os.path.join(work, exe) if not os.path.isabs(exe) else exe]
+    else:
+        command = [exe]
+    cwd = os.path.join(work, header.get(f"cwd{step}", ""))
+    os.makedirs(cwd, exist_ok=True)
+    if exe is not None and "/" in exe and not os.path.isabs(exe):
+        # Started with a relative name, as a user in that directory would.
+        command = [os.path.relpath(command[0], cwd)]
+        if "/" not in command[0]:
+            command[0] = "./" + command[0]
+    stdin = sections.get(f"stdin{step}")
+    env = dict(os.environ, HOME=work, QT_QPA_PLATFORM=os.environ.get("QT_QPA_PLATFORM", "offscreen"))
+    if f"path{step}" in header:
+        env["PATH"] = os.path.join(work, header[f"path{step}"]) + os.pathsep + env.get("PATH", "")
+    try:
+        run = subprocess.run(command + words, cwd=cwd, env=env,
+                             input=(stdin.encode("utf-8", "surrogateescape") if stdin is not None else b""),
+                             capture_output=True, timeout=float(header.get("timeout", "20")))
+    except subprocess.TimeoutExpired:
+        return [f"timed out{label}"]
+    except OSError as e:
+        return [f"could not start {command[0]}{label}: {e}"]
+    out = run.stdout.decode("utf-8", "surrogateescape")
+    err = run.stderr.decode("utf-8", "surrogateescape")
+    err = "".join(l for l in err.splitlines(keepends=True) if not NOISE.search(l))
+    failures = []
+    status = int(header.get(f"status{step}", "0")) & 0xFF
+    if run.returncode != status:
+        failures.append(f"exit status {run.returncode}, expected {status}{label}")
+    expected_out = sections.get(f"stdout{step}", "").replace("{dir}", work)
+    if out != expected_out:
+        failures.append(diff("stdout" + label, expected_out, out))
+    if f"stderr{step}" in sections or f"stderr-has{step}" not in sections:
+        expected_err = sections.get(f"stderr{step}", "").replace("{dir}", work)
+        if err != expected_err:
+            failures.append(diff("stderr" + label, expected_err, err))
+    for line in sections.get(f"stderr-has{step}", "").splitlines():
+        if line and line.replace("{dir}", work) not in err:
+            failures.append(f"stderr{label} lacks: {line}\n--- stderr was:\n{err}")
+    return failures
+
+
 def main():
-    orv, case = sys.argv[1], sys.argv[2]
+    orv, case = os.path.abspath(sys.argv[1]), sys.argv[2]
     header, sections = parse(case)
     base = os.path.splitext(os.path.basename(case))[0]
     with tempfile.TemporaryDirectory(prefix="orv-case-") as work:
@@ -69,35 +137,38 @@ def main():
                 os.makedirs(os.path.dirname(target), exist_ok=True)
                 with open(target, "w", encoding="utf-8", errors="surrogateescape") as f:
                     f.write(content)
-        args = header.get("args", "{prog}")
-        words = [w.replace("{prog}", base + ".orv").replace("{dir}", work) for w in shlex.split(args)]
-        stdin = sections.get("stdin")
-        env = dict(os.environ, HOME=work, QT_QPA_PLATFORM=os.environ.get("QT_QPA_PLATFORM", "offscreen"))
-        try:
-            run = subprocess.run([orv] + words, cwd=work, env=env,
-                                 input=(stdin.encode("utf-8", "surrogateescape") if stdin is not None else b""),
-                                 capture_output=True, timeout=float(header.get("timeout", "20")))
-        except subprocess.TimeoutExpired:
-            print(f"{case}: timed out")
-            return 1
-        out = run.stdout.decode("utf-8", "surrogateescape")
-        err = run.stderr.decode("utf-8", "surrogateescape")
-        err = "".join(l for l in err.splitlines(keepends=True) if not NOISE.search(l))
-        failures = []
-        status = int(header.get("status", "0")) & 0xFF
-        if run.returncode != status:
-            failures.append(f"exit status {run.returncode}, expected {status}")
-        expected_out = sections.get("stdout", "").replace("{dir}", work)
-        if out != expected_out:
-            failures.append(diff("stdout", expected_out, out))
-        if "stderr" in sections or "stderr-has" not in sections:
-            expected_err = sections.get("stderr", "").replace("{dir}", work)
-            if err != expected_err:
-                failures.append(diff("stderr", expected_err, err))
-        for line in sections.get("stderr-has", "").splitlines():
-            if line and line.replace("{dir}", work) not in err:
-                failures.append(f"stderr lacks: {line}\n--- stderr was:\n{err}")
+        with open(orv, "rb") as f:
+            interpreter = f.read()
         for key, content in sections.items():
+            if key.startswith("append "):
+                target = os.path.join(work, key[7:].strip())
+                os.makedirs(os.path.dirname(target), exist_ok=True)
+                with open(target, "wb") as f:
+                    f.write(interpreter + content.encode("utf-8", "surrogateescape"))
+                os.chmod(target, 0o755)
+        failures = []
+        for step in [""] + [str(n) for n in range(2, 10)]:
+            if step and f"args{step}" not in header and f"run{step}" not in header:
+                continue
+            failures += run_step(orv, header, sections, step, work, base)
+        for key, content in sections.items():
+            if key.startswith("bound "):
+                name = key[6:].strip()
+                target = os.path.join(work, name)
+                try:
+                    with open(target, "rb") as f:
+                        actual = f.read()
+                except OSError as e:
+                    failures.append(f"{name}: {e}")
+                    continue
+                if not actual.startswith(interpreter):
+                    failures.append(f"{name}: does not start with the interpreter's bytes")
+                    continue
+                tail = actual[len(interpreter):].decode("utf-8", "surrogateescape")
+                if tail != content:
+                    failures.append(diff(f"{name} after the interpreter", content, tail))
+                if not os.access(target, os.X_OK):
+                    failures.append(f"{name}: not executable")
             if key.startswith("check "):
                 target = os.path.join(work, key[6:].strip())
                 try:

@@ -1,10 +1,10 @@
 // Process entry: the interpreter runs on a thread of its own, so that the main
 // thread stays free for the GUI event loop once a program opens a window.
 #include <pthread.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 #include "orv.h"
 
@@ -17,6 +17,7 @@ struct Arguments {
 
 void *interpreter(void *raw) {
     Arguments *arguments = static_cast<Arguments *>(raw);
+    pthread_setname_np(pthread_self(), "OrvInterpreter");
     mmain(arguments->argc, arguments->argv);
     return nullptr;
 }
@@ -36,9 +37,12 @@ int main(int argc, char **argv) {
     pthread_attr_setstacksize(&attributes, 256u * 1024 * 1024);
     pthread_t thread;
     if (pthread_create(&thread, &attributes, interpreter, &arguments) != 0) {
-        interpreter(&arguments);
-        return 0;
+        fputs("Can not start thread. Out of memory or maximum thread amount reached.\n", stdout);
+        fputs("Exiting now \n\n", stdout);
+        fflush(stdout);
+        return 1;
     }
+    // The interpreter ends the process itself (process_exit).
     pthread_join(thread, nullptr);
     return 0;
 }
