@@ -46,7 +46,7 @@ const char *popped_text(StackEntry *entry) { return entry->data ? static_cast<co
 
 }  // namespace
 
-int to_int(double value) {
+int stream_number(double value) {
     if (std::isnan(value)) return 0;
     if (value >= 2147483647.0) return INT_MAX;
     if (value <= -2147483648.0) return INT_MIN;
@@ -81,7 +81,7 @@ void myopen(Command *cmd) {
     const char *name = popped_text(pop(stSTRING));
     int n = 0;
     if (pattern & 1) {
-        n = to_int(pop(stNUMBER)->value);
+        n = stream_number(pop(stNUMBER)->value);
     } else {
         for (int i = 1; i < MAX_STREAMS; ++i) {
             if (stream_modes[i] == 0) {
@@ -125,7 +125,7 @@ void checkopen() {
 }
 
 void myclose() {
-    int n = to_int(pop(stNUMBER)->value);
+    int n = stream_number(pop(stNUMBER)->value);
     if (n == STDIO_STREAM || n == -STDIO_STREAM) return;
     if (badstream(n, 0)) return;
     if (stream_modes[n] == 0) {
@@ -139,8 +139,8 @@ void myclose() {
 
 void myseek(Command *cmd) {
     const char *mode = (cmd->type == cSEEK2) ? popped_text(pop(stSTRING)) : "begin";
-    int position = to_int(pop(stNUMBER)->value);
-    int n = to_int(pop(stNUMBER)->value);
+    int position = stream_number(pop(stNUMBER)->value);
+    int n = stream_number(pop(stNUMBER)->value);
     int result = 0;
     int whence = -1;
     if (strcasecmp(mode, "begin") == 0) {
@@ -178,7 +178,7 @@ double mytell(int n) {
 }
 
 void testeof(Command *) {
-    int n = to_int(pop(stNUMBER)->value);
+    int n = stream_number(pop(stNUMBER)->value);
     if (badstream(n, 0)) {
         push_number(0);
         return;
@@ -232,7 +232,7 @@ void pokefile(Command *cmd) {
     } else {
         value = pop(stNUMBER)->value;
     }
-    int n = to_int(pop(stNUMBER)->value);
+    int n = stream_number(pop(stNUMBER)->value);
     if (badstream(n, 0)) return;
     bool console = n == STDIO_STREAM;
     if (!console && !(stream_modes[n] & MODE_WRITE)) {
@@ -277,7 +277,7 @@ void myswitch(int s) {
 }
 
 void push_switch(Command *cmd) {
-    int n = to_int(pop(stNUMBER)->value);
+    int n = stream_number(pop(stNUMBER)->value);
     if (badstream(n, 0)) return;
     int wanted = cmd->count ? n : -n;
     if (infolevel >= DEBUG) errorf(DEBUG, "pushing %d on stack, switching to %d", oldstream, wanted);
@@ -287,7 +287,7 @@ void push_switch(Command *cmd) {
 }
 
 void pop_switch() {
-    int saved = to_int(pop(stNUMBER)->value);
+    int saved = stream_number(pop(stNUMBER)->value);
     if (infolevel >= DEBUG) errorf(DEBUG, "popping %d from stack, switching to it", saved);
     oldstream = saved;
     myswitch(saved);

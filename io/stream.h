@@ -22,7 +22,7 @@ extern int prompted;
 
 // 1 when the selected stream can be used in its direction; reports otherwise.
 int checkstream();
-// A program number as a 32-bit integer, truncated toward zero.
-int to_int(double value);
+// A stream number or position as a 32-bit integer, truncated toward zero.
+int stream_number(double value);
 // Writes raw text to the console (the screen while it is active).
 void console_write(const char *text);
