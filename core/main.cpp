@@ -239,6 +239,13 @@ void parse_arguments(int argc, char **argv) {
         }
         if (!main_file_name || !print_docu) main_file_name = my_strdup(word);
         main_file = fopen(word, "rb");
+        // A directory opens, but reading it would fail like an empty program.
+        struct stat info;
+        if (main_file && fstat(fileno(main_file), &info) == 0 && S_ISDIR(info.st_mode)) {
+            fclose(main_file);
+            main_file = nullptr;
+            errno = EISDIR;
+        }
         if (!main_file) {
             errorf(ERROR, "could not open '%s': %s", word, my_strerror(errno));
             endreason = erERROR;

@@ -15,6 +15,8 @@ A case file is a header of "key: value" lines, then sections started by
   === stderr      expected standard error, exactly (known platform noise
                   lines are ignored); omitted means "must be empty"
   === stderr-has  lines that must each appear in standard error
+  In expected stdout and stderr, "{*}" matches any text within one line.
+  A section ending in "{eof}" has no final line feed (a prompt, a file).
   === check NAME  the expected content of a file the program writes
 Lines of the header starting with "#" are comments.
 
@@ -27,7 +29,7 @@ Executables and further commands:
   argsN, runN, cwdN, pathN, statusN (N = 2..9) and the sections stdinN,
   stdoutN, stderrN, stderr-hasN describe a further command, run after step
   1 in the same directory when argsN or runN is given; its checks are those
-  of step 1. {orv} in args is the interpreter's path.
+  of step 1. {orv} in args and expected output is the interpreter's path.
   === append NAME  creates NAME as the interpreter's bytes followed by this
                   text, executable (a hand-made bound program)
   === bound NAME  NAME must be the interpreter's bytes followed exactly by
@@ -61,7 +63,20 @@ def parse(path):
                 header[key.strip()] = value.strip()
         else:
             sections[name] += line
+    # A section ending in "{eof}" ends right there, without a final line feed.
+    for key, content in sections.items():
+        if content.endswith("{eof}\n"):
+            sections[key] = content[:-len("{eof}\n")]
     return header, sections
+
+
+def same(expected, actual):
+    """Exact comparison; "{*}" in an expected line stands for any text within
+    that line (build dates, times, counts that are not the point)."""
+    if "{*}" not in expected:
+        return expected == actual
+    pattern = "".join("[^\n]*" if part == "{*}" else re.escape(part) for part in re.split(r"(\{\*\})", expected))
+    return re.fullmatch(pattern, actual) is not None
 
 
 def diff(kind, expected, actual):
@@ -110,15 +125,15 @@ def run_step(orv, header, sections, step, work, base):
     status = int(header.get(f"status{step}", "0")) & 0xFF
     if run.returncode != status:
         failures.append(f"exit status {run.returncode}, expected {status}{label}")
-    expected_out = sections.get(f"stdout{step}", "").replace("{dir}", work)
-    if out != expected_out:
+    expected_out = sections.get(f"stdout{step}", "").replace("{dir}", work).replace("{orv}", orv)
+    if not same(expected_out, out):
         failures.append(diff("stdout" + label, expected_out, out))
     if f"stderr{step}" in sections or f"stderr-has{step}" not in sections:
-        expected_err = sections.get(f"stderr{step}", "").replace("{dir}", work)
-        if err != expected_err:
+        expected_err = sections.get(f"stderr{step}", "").replace("{dir}", work).replace("{orv}", orv)
+        if not same(expected_err, err):
             failures.append(diff("stderr" + label, expected_err, err))
     for line in sections.get(f"stderr-has{step}", "").splitlines():
-        if line and line.replace("{dir}", work) not in err:
+        if line and line.replace("{dir}", work).replace("{orv}", orv) not in err:
             failures.append(f"stderr{label} lacks: {line}\n--- stderr was:\n{err}")
     return failures
 
