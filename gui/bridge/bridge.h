@@ -1,0 +1,28 @@
+// The interpreter's side of the GUI: loading the runtime module on first use
+// and finding its functions.
+#pragma once
+
+#include "oi.h"
+
+// Starts the GUI (loading the runtime module and creating the application on
+// the main thread) unless it runs already. A failure is fatal.
+void gui_start();
+// True once the GUI runs.
+bool gui_started();
+// Address of a function of the runtime module, starting the GUI first.
+void *gui_symbol(const char *name);
+// Like gui_symbol, but null when the GUI has not been started or lacks it.
+void *gui_symbol_if_loaded(const char *name);
+
+// The `oi_` function `name`, looked up once per call site:
+//   OI(oi_OpenWindow)(x1, y1, x2, y2, id, title);
+#define OI(name)                                                                      \
+    ([]() {                                                                           \
+        static auto *function = reinterpret_cast<decltype(&name)>(gui_symbol(#name)); \
+        return function;                                                              \
+    }())
+
+// The localisation lookup: the text itself until the program switched
+// localisation on, its translation after that.
+const char *_L(const char *text);
+extern int localize_on;

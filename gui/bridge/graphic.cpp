@@ -1,0 +1,173 @@
+// Executors of the GUI statements and the bridge queries of the GUI
+// functions: they pop the arguments, tell the runtime the source line and
+// call one `oi_` function each.
+#include <cmath>
+
+#include "bridge.h"
+#include "orv.h"
+
+int winopened = 0;
+int localize_on = 0;
+
+namespace {
+
+// The window check: most GUI statements need an open window.
+bool have_window() {
+    if (winopened) return true;
+    error(ERROR, "Got no window to draw");
+    return false;
+}
+
+void tell_line(Command *cmd) {
+    OI(oi_SetCurrentLineNumber)(cmd->line, cmd->library && cmd->library->name ? cmd->library->name : "main");
+}
+
+const char *pop_text() { return static_cast<const char *>(pop(stSTRING)->data); }
+double pop_value() { return pop(stNUMBER)->value; }
+
+// Numbers truncated toward zero to an int, saturating instead of overflowing.
+int to_int(double value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483647.0) return 2147483647;
+    if (value <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<int>(value);
+}
+
+void openwin(Command *cmd) {
+    const char *title = pop_text();
+    const char *id = pop_text();
+    double y2 = pop_value(), x2 = pop_value(), y1 = pop_value(), x1 = pop_value();
+    tell_line(cmd);
+    OI(oi_OpenWindow)(x1, y1, x2, y2, id, _L(title));
+    ++winopened;
+}
+
+void closewin(Command *cmd) {
+    const char *id = pop_text();
+    tell_line(cmd);
+    if (OI(oi_CloseWindow)(id) == 1) --winopened;
+}
+
+void winset1(Command *cmd) {  // window set id$, option$, value$
+    if (!have_window()) return;
+    const char *value = pop_text();
+    const char *option = pop_text();
+    const char *id = pop_text();
+    tell_line(cmd);
+    OI(oi_WindowSet1)(option, value, id);
+}
+
+void winset2(Command *cmd) {  // draw set option$, r, g, b, id$
+    if (!have_window()) return;
+    const char *id = pop_text();
+    double b = pop_value(), g = pop_value(), r = pop_value();
+    const char *option = pop_text();
+    tell_line(cmd);
+    OI(oi_WindowSet2)(option, to_int(r), to_int(g), to_int(b), id);
+}
+
+void winset3(Command *cmd) {  // window set id$, option$, x, y
+    if (!have_window()) return;
+    double y = pop_value(), x = pop_value();
+    const char *option = pop_text();
+    const char *id = pop_text();
+    tell_line(cmd);
+    OI(oi_WindowSet3)(option, x, y, id);
+}
+
+void winset4(Command *cmd) {  // window set id$, option$
+    if (!have_window()) return;
+    const char *option = pop_text();
+    const char *id = pop_text();
+    tell_line(cmd);
+    OI(oi_WindowSet4)(option, id);
+}
+
+void winshow(Command *cmd) {
+    if (!have_window()) return;
+    const char *id = pop_text();
+    tell_line(cmd);
+    OI(oi_WindowShow)(id);
+}
+
+void winhide(Command *cmd) {
+    if (!have_window()) return;
+    const char *id = pop_text();
+    tell_line(cmd);
+    OI(oi_WindowHide)(id);
+}
+
+void winclear(Command *cmd) {
+    if (!have_window()) return;
+    const char *id = pop_text();
+    tell_line(cmd);
+    OI(oi_WindowClear)(id);
+}
+
+void localize(Command *) { localize_on = 1; }
+
+void not_implemented(Command *cmd) {
+    errorf(ERROR, "Command %s (%d, right before '%s') not implemented", explanation[cmd->type], cmd->type,
+           cmd->type + 1 < COMMAND_TYPES ? explanation[cmd->type + 1] : "???");
+}
+
+}  // namespace
+
+const char *_L(const char *text) {
+    if (!localize_on || !text) return text;
+    // Translations belong to the runtime's localisation support, once it has one.
+    using Translate = const char *(*)(const char *);
+    static Translate translate = reinterpret_cast<Translate>(gui_symbol_if_loaded("oi_Translate"));
+    if (!translate) translate = reinterpret_cast<Translate>(gui_symbol_if_loaded("oi_Translate"));
+    return translate ? translate(text) : text;
+}
+
+void gui_command(Command *cmd) {
+    switch (cmd->type) {
+        case cOPENWIN: openwin(cmd); break;
+        case cCLOSEWIN: closewin(cmd); break;
+        case cWINSET1: winset1(cmd); break;
+        case cWINSET2: winset2(cmd); break;
+        case cWINSET3: winset3(cmd); break;
+        case cWINSET4: winset4(cmd); break;
+        case cWINSHOW: winshow(cmd); break;
+        case cWINHIDE: winhide(cmd); break;
+        case cWINCLEAR: winclear(cmd); break;
+        case cLOCALIZE: localize(cmd); break;
+        default: not_implemented(cmd); break;
+    }
+}
+
+void gui_function(Command *cmd, int kind) {
+    switch (kind) {
+        case fNUMWINDOWS: push_number(winopened); return;
+        case fGETMESSAGES: {
+            tell_line(cmd);
+            push_string(OI(oi_CheckMessages)());
+            return;
+        }
+        case fMESSAGESEND: {
+            const char *text = pop_text();
+            const char *signature = pop_text();
+            tell_line(cmd);
+            push_number(OI(oi_MessageSend)(signature, text));
+            return;
+        }
+        case fWINDOWGETNUM: {
+            const char *option = pop_text();
+            const char *id = pop_text();
+            if (!have_window()) {
+                push_number(0);
+                return;
+            }
+            tell_line(cmd);
+            push_number(OI(oi_WindowGet)(id, option));
+            return;
+        }
+        default:
+            errorf(ERROR, "function kind %d not implemented", kind);
+            // The substitute keeps the stack balanced for the statement around it.
+            push_number(0);
+            return;
+    }
+}

@@ -1,0 +1,154 @@
+// The application object: owns the QApplication, the registry of named views
+// and the windows, and offers every GUI operation as a method.
+//
+// Threads: the QApplication lives on the process's main thread (the GUI
+// thread). The interpreter thread never touches a Qt object; it calls the
+// operations through Call(), which runs them on the GUI thread and waits for
+// the result. Once the GUI has ended, Call() returns its fallback at once.
+#pragma once
+
+#include <QObject>
+#include <QRect>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "OrvList.h"
+#include "oi.h"
+
+class QApplication;
+class QWidget;
+class OrvWindow;
+class OrvView;
+
+class OrvInterface : public QObject {
+public:
+    explicit OrvInterface(const OrvGuiHost *host);
+    ~OrvInterface() override;
+
+    // Runs the event loop until the interpreter asks to exit; returns the status.
+    int Run();
+
+    // --- interpreter thread -------------------------------------------------
+    // Runs `f` on the GUI thread and returns its result, or `fallback` when the
+    // GUI has ended. Stops the interpreter when `f` reported a naming error.
+    template <class R, class F>
+    R Call(F f, R fallback);
+    template <class F>
+    void CallVoid(F f) {
+        Call(
+            [&f]() {
+                f();
+                return 0;
+            },
+            0);
+    }
+    // All pending events as one text (valid until the next call).
+    const char *GetMessageString();
+
+    // Line and file named in GUI error messages.
+    void SetCurrentLineNumber(int line, const char *library);
+    void SetMainFileName(const char *name);
+
+    // --- GUI thread -------------------------------------------------------------
+    void OpenWindow(const QRect &frame, const char *id, const char *title);
+    int CloseWindow(const char *id);
+    void WindowShow(const char *id);
+    void WindowHide(const char *id);
+    void WindowClear(const char *id);
+    void RemoveView(QWidget *view);
+    void WindowSet(const char *option, const char *value, const char *id);
+    void WindowSet(const char *option, const char *id);
+    void WindowSet(const char *option, int r, int g, int b, const char *id);
+    void WindowSet(const char *option, double x, double y, const char *id);
+    int WindowGet(const char *id, const char *option);
+    void DrawClear(const char *id, bool all);
+    int MessageSend(const char *signature, const char *text);
+    int DesktopParam(bool width);
+    int MenuHeight();
+    int ScrollbarWidth();
+
+    // Naming errors: remembered here, reported by Call() on the interpreter thread.
+    void Error(const char *name, const char *kind);
+    void ErrorGen(const char *message);
+    bool Stopped() const { return stopping; }
+
+    // Events arriving at the application itself (any thread).
+    void QueueApplicationEvent(const std::string &text);
+    void QuitRequested();
+
+    // The window holding `view`, or null when it is not one of ours.
+    OrvWindow *WindowOf(QWidget *view) const;
+
+    OrvList viewList;
+    std::vector<OrvWindow *> windows;
+    int drawAlpha = 255;
+
+private:
+    friend class OrvApplication;
+    void startMessaging();
+    void exitRequested(int code);
+    void readWakePipe();
+    void guiEnded();
+    std::string collectWindowMessages();
+
+    const OrvGuiHost *host;
+    QApplication *app = nullptr;
+    std::thread::id guiThread;
+
+    std::mutex lock;  // guards the fields below and every call's completion
+    std::condition_variable finished;
+    bool ended = false;       // the event loop is gone: calls return at once
+    bool exitWanted = false;  // the interpreter asked to exit
+    int exitCode = 0;
+    bool quitRequested = false;
+    std::string applicationQueue;
+
+    bool stopping = false;
+    std::string stopText;
+    int currentLine = -1;
+    std::string currentFile;
+    std::string mainFileName;
+    std::string messageBuffer;
+    std::string serviceName;
+    bool messagingOn = false;
+};
+
+extern OrvInterface *orvApplication;
+
+template <class R, class F>
+R OrvInterface::Call(F f, R fallback) {
+    if (std::this_thread::get_id() == guiThread) return f();
+    struct Job {
+        R result;
+        bool done = false;
+        bool abandoned = false;
+    };
+    auto job = std::make_shared<Job>(Job{fallback});
+    std::unique_lock<std::mutex> hold(lock);
+    if (ended) return fallback;
+    QMetaObject::invokeMethod(
+        this,
+        [this, job, f]() mutable {
+            {
+                std::lock_guard<std::mutex> g(lock);
+                if (job->abandoned) return;
+            }
+            R value = f();
+            std::lock_guard<std::mutex> g(lock);
+            job->result = value;
+            job->done = true;
+            finished.notify_all();
+        },
+        Qt::QueuedConnection);
+    finished.wait(hold, [&job, this]() { return job->done || ended; });
+    if (!job->done) job->abandoned = true;
+    R result = job->done ? job->result : fallback;
+    bool stop = stopping;
+    hold.unlock();
+    if (stop) host->stop(stopText.c_str());
+    return result;
+}

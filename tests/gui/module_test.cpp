@@ -1,0 +1,112 @@
+// Drives the GUI runtime module the way the interpreter does: the module runs
+// Qt on the main thread, a second thread calls its `oi_` functions. Covers
+// what a BASIC program cannot reach by itself: the platform asking the
+// application to quit, and the event loop ending before the interpreter.
+#include <dlfcn.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "oi.h"
+
+namespace {
+
+void *module;
+int wake[2];
+OrvGuiHost host;
+std::atomic<bool> ready{false};
+int failures = 0;
+
+template <class T>
+T sym(const char *name) {
+    void *address = dlsym(module, name);
+    if (!address) {
+        fprintf(stderr, "missing %s\n", name);
+        exit(2);
+    }
+    return reinterpret_cast<T>(address);
+}
+#define CALL(name) sym<decltype(&name)>(#name)
+
+void check(bool ok, const char *what, const std::string &detail = "") {
+    if (ok) return;
+    ++failures;
+    fprintf(stderr, "FAIL: %s %s\n", what, detail.c_str());
+}
+
+void stop(const char *text) {
+    fprintf(stderr, "unexpected stop: %s", text);
+    _exit(3);
+}
+
+void *worker(void *) {
+    while (!ready) usleep(1000);
+    CALL(oi_SetMainFileName)("test.orv");
+    CALL(oi_SetCurrentLineNumber)(3, "main");
+    CALL(oi_OpenWindow)(20, 30, 220, 130, "w", "Title");
+    check(CALL(oi_WindowGet)("w", "width") == 200, "width");
+    check(CALL(oi_WindowGet)("w", "Position-Y") == 30, "position-y");
+    check(CALL(oi_WindowGet)("w", "minimum-width") == 10, "minimum-width");
+    check(CALL(oi_WindowGet)("w", "nothing") == -1, "unknown option");
+
+    // Timing of one blocking call, for the record.
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 1000; ++i) CALL(oi_WindowGet)("w", "width");
+    double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / 1000;
+    fprintf(stderr, "one blocking call: %.1f us\n", us);
+
+    // The platform asks the application to quit: reported once, nothing ends.
+    QMetaObject::invokeMethod(
+        qApp, []() { QCoreApplication::quit(); }, Qt::QueuedConnection);
+    std::string m = CALL(oi_CheckMessages)();
+    check(m == "_QuitRequested|", "quit request", m);
+    m = CALL(oi_CheckMessages)();
+    check(m.empty(), "quit request once", m);
+    check(CALL(oi_WindowGet)("w", "height") == 100, "window survives a quit request");
+
+    // The event loop ends first: calls return at once with their fallbacks.
+    QMetaObject::invokeMethod(
+        qApp, []() { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (CALL(oi_WindowGet)("w", "width") == 200 && std::chrono::steady_clock::now() < deadline) usleep(1000);
+    check(CALL(oi_WindowGet)("w", "width") == -1, "fallback after the loop ended");
+    check(CALL(oi_CloseWindow)("w") == 0, "close after the loop ended");
+    m = CALL(oi_CheckMessages)();
+    check(m == "_QuitRequested|", "quit queued when the loop ended", m);
+
+    OrvGuiRequest request{orvEXIT, failures ? 1 : 0};
+    if (write(wake[1], &request, sizeof request) != sizeof request) _exit(4);
+    return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc < 2) return 2;
+    module = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+        fprintf(stderr, "%s\n", dlerror());
+        return 2;
+    }
+    if (pipe(wake) != 0) return 2;
+    static char name[] = "module_test";
+    static char *args[] = {name, nullptr};
+    host = {ORV_GUI_HOST_VERSION,
+            1,
+            args,
+            "application/x-vnd.orv-test",
+            wake[0],
+            [](const char *, int) { ready = true; },
+            stop};
+    pthread_t thread;
+    pthread_create(&thread, nullptr, worker, nullptr);
+    int code = CALL(orv_gui_run)(&host);
+    _exit(code);
+}
