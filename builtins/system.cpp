@@ -10,20 +10,14 @@
 
 #include "builtins.h"
 
-// The GUI runtime supplies the real values; without it these answer.
-extern "C" __attribute__((weak)) double oi_DesktopWidth() {
-    error(ERROR, "desktop size is not known without the graphical interface");
+// Answers the peek keys that belong to the graphical interface until the
+// GUI bridge provides its own definition.
+__attribute__((weak)) double gui_peek(const char *key) {
+    if (!strcmp(key, "scrollbarwidth")) return 14;
+    if (!strcmp(key, "menuheight")) return -1;
+    error(ERROR, "the desktop size is not known without the graphical interface");
     return 0;
 }
-extern "C" __attribute__((weak)) double oi_DesktopHeight() {
-    error(ERROR, "desktop size is not known without the graphical interface");
-    return 0;
-}
-extern "C" __attribute__((weak)) double oi_ScrollbarWidth() { return 14; }
-extern "C" __attribute__((weak)) double oi_MenuHeight() { return -1; }
-
-// Terminal size from the screen code: curses' LINES and COLS.
-extern "C" int LINES, COLS;
 
 namespace {
 
@@ -80,12 +74,11 @@ double peek_number(const char *key) {
     char buffer[40];
     const char *s = lower_key(key, buffer, sizeof buffer);
     if (strlen(key) < sizeof buffer) {
-        if (!strcmp(s, "screenheight")) return curinized ? LINES : 0;
-        if (!strcmp(s, "screenwidth")) return curinized ? COLS : 0;
-        if (!strcmp(s, "desktopwidth")) return oi_DesktopWidth();
-        if (!strcmp(s, "desktopheight")) return oi_DesktopHeight();
-        if (!strcmp(s, "scrollbarwidth")) return oi_ScrollbarWidth();
-        if (!strcmp(s, "menuheight")) return oi_MenuHeight();
+        if (!strcmp(s, "screenheight")) return screen_height();
+        if (!strcmp(s, "screenwidth")) return screen_width();
+        if (!strcmp(s, "desktopwidth") || !strcmp(s, "desktopheight") || !strcmp(s, "scrollbarwidth") ||
+            !strcmp(s, "menuheight"))
+            return gui_peek(s);
         if (!strcmp(s, "argument") || !strcmp(s, "arguments")) return orvargc;
         if (!strcmp(s, "version")) return 1.0;
         if (!strcmp(s, "error")) return errorcode;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <ctime>
 
 // ---------------------------------------------------------------------------
 // Limits and constants
@@ -533,6 +534,7 @@ extern int orvargc;
 extern char **orvargv;
 extern char *appdirectory;
 extern int in_wait_child;  // this process is a helper forked by `wait`
+extern time_t compilation_start;  // when compilation began (time$ counts from it)
 
 int mmain(int argc, char **argv);
 void initialize();
@@ -671,6 +673,18 @@ Array *create_array(char kind, int dimensions);
 
 // ---------------------------------------------------------------------------
 // Built-in functions (builtins/)
+//
+// Operands the grammar stores in these commands:
+//   cFUNCTION      count = function kind (fSIN, fLEFT, ...)
+//   cCHANGESTRING  count = kind of the target: fLEFT, fRIGHT, fMID2 or fMID
+//   cPOKE          aux = 's' string value or 'd' number value
+//   cDATA          aux = 's' (data = owned text) or 'd' (data = double block);
+//                  next_in_chain = the next cDATA of the program, all libraries
+//   cREADDATA      aux = kind expected, 'd' or 's'
+//   cRESTORE       data (or name) = qualified label name; null or "" for a
+//                  plain restore. The first run turns it into cQRESTORE with
+//                  target = the data position found.
+//   cEXCEPTION     count = 1 for `on interrupt break`, 0 for `on interrupt continue`
 
 void function(Command *cmd);
 int function_arg_count(int kind);
@@ -741,6 +755,11 @@ void init_keynames();
 void screen_to_shell();    // switch the terminal to shell mode (before diagnostics)
 void screen_to_program();  // and back to the program's curses mode
 void end_screen();         // leave curses mode for good
+// inkey$(t): the name of the next key, waiting t seconds (t < 0: no limit);
+// "" on time-out. The result is allocated with my_malloc; the caller owns it.
+char *inkey(double timeout);
+// getscreen$(x1, y1, x2, y2): the screen text of a rectangle, owned by the caller.
+char *getchars(int x1, int y1, int x2, int y2);
 // Console output and input of print and input while `curinized` is set:
 void screen_output(const char *text);         // add text at the cursor, refresh
 void screen_newline();                        // to column 0 of the next row, scrolling at the bottom
@@ -790,6 +809,9 @@ void switchlib();
 void gui_command(Command *cmd);
 // Evaluates a GUI query kind of cFUNCTION; pops its arguments and pushes the result.
 void gui_function(Command *cmd, int kind);
+// peek("desktopwidth"), "desktopheight", "menuheight", "scrollbarwidth"
+// (key in lower case): the values the graphical interface knows.
+double gui_peek(const char *key);
 extern int winopened;
 // Ends the process with `code`; quits the GUI first when it was started.
 [[noreturn]] void process_exit(int code);
