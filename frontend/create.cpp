@@ -1,0 +1,271 @@
+// Compile-time creators of commands: every command the grammar appends goes
+// through add_command; these fill in the operands each command type needs.
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "frontend.h"
+
+char *current_function = nullptr;
+Command *labelroot = nullptr;
+Command *labelhead = nullptr;
+
+int function_type = 0;
+int exported = 0;
+int in_loop = 0;
+int missing_next = 0, missing_wend = 0, missing_until = 0, missing_loop = 0, missing_endif = 0, missing_endsub = 0;
+int missing_next_line = 0, missing_wend_line = 0, missing_until_line = 0, missing_loop_line = 0, missing_endif_line = 0,
+    missing_endsub_line = 0;
+int tileol = 0;
+
+namespace {
+
+// Labels, subroutines and sublinks by name, each list in creation order, so
+// that duplicate checks and lookups do not walk the whole label chain.
+std::unordered_map<std::string, std::vector<Command *>> &label_index() {
+    static std::unordered_map<std::string, std::vector<Command *>> index;
+    return index;
+}
+
+void chain_label(Command *cmd) {
+    if (labelhead)
+        labelhead->next_in_chain = cmd;
+    else
+        labelroot = cmd;
+    labelhead = cmd;
+}
+
+bool label_exists(const char *name) { return label_index().count(name) != 0; }
+
+Command *last_data = nullptr;
+
+// Switch ids: each switch being compiled gets a new id; the stack holds the
+// ids of the open ones.
+std::vector<int> &switch_ids() {
+    static std::vector<int> ids;
+    return ids;
+}
+int switch_counter = 0;
+
+}  // namespace
+
+char *qualify(const char *name) {
+    if (strcmp(name, "orvos$") == 0) return my_strdup(name);
+    return my_strdup(dotify(name, 0));
+}
+
+char *qualify_label(const char *name) { return my_strdup(dotify(name, function_type ? 1 : 0)); }
+
+Command *create_simple(int type, int count, int aux) {
+    Command *cmd = add_command(type, nullptr);
+    cmd->count = count;
+    cmd->aux = aux;
+    return cmd;
+}
+
+Command *create_goto(const char *name) {
+    Command *cmd = add_command(cGOTO, nullptr);
+    cmd->data = my_strdup(name);
+    return cmd;
+}
+
+Command *create_gosub(const char *name) {
+    Command *cmd = add_command(cGOSUB, nullptr);
+    cmd->data = my_strdup(name);
+    return cmd;
+}
+
+Command *create_call(const char *name) {
+    Command *cmd = add_command(cCALL, nullptr);
+    cmd->data = my_strdup(name);
+    return cmd;
+}
+
+Command *create_label(const char *name, int type) {
+    if (label_exists(name)) {
+        errorf(ERROR, "duplicate %s '%s'", type == cLABEL ? "label" : "subroutine", strip(name));
+        return nullptr;
+    }
+    Command *cmd = add_command(type, nullptr);
+    cmd->data = my_strdup(name);
+    chain_label(cmd);
+    label_index()[name].push_back(cmd);
+    return cmd;
+}
+
+Command *create_sublink(const char *name) {
+    if (!inlib) return nullptr;
+    const char *dot = strchr(name, '.');
+    char link[200];
+    snprintf(link, sizeof link, "main%s", dot ? dot : name);
+    if (label_exists(link)) {
+        errorf(ERROR, "duplicate subroutine '%s'", strip(link));
+        return nullptr;
+    }
+    Command *cmd = add_command(cSUBLINK, nullptr);
+    cmd->data = my_strdup(link);
+    chain_label(cmd);
+    label_index()[link].push_back(cmd);
+    return cmd;
+}
+
+Command *create_endfunction() {
+    Command *cmd = add_command(cEND_FUNCTION, nullptr);
+    cmd->data = my_strdup(current_function ? current_function : "");
+    chain_label(cmd);
+    return cmd;
+}
+
+Command *search_label(const char *name, int flags) {
+    if (!name) return nullptr;
+    std::string key(name);
+    if (flags & 8) {
+        size_t at = key.find('@');
+        if (at != std::string::npos) key.resize(at);
+    }
+    auto found = label_index().find(key);
+    if (found == label_index().end()) return nullptr;
+    for (Command *cmd : found->second) {
+        if (cmd->type == cUSER_FUNCTION && (flags & 1)) return cmd;
+        if (cmd->type == cSUBLINK && (flags & 2)) return cmd->next;
+        if (cmd->type == cLABEL && (flags & 4)) return cmd;
+    }
+    return nullptr;
+}
+
+Command *create_function(int kind) {
+    Command *cmd = add_command(cFUNCTION, nullptr);
+    cmd->count = kind;
+    return cmd;
+}
+
+Command *create_dblrelop(char op) {
+    int type;
+    switch (op) {
+        case '=': type = cEQ; break;
+        case '!': type = cNE; break;
+        case '<': type = cLT; break;
+        case '{': type = cLE; break;
+        case '>': type = cGT; break;
+        case '}': type = cGE; break;
+        default: return nullptr;
+    }
+    return add_command(type, nullptr);
+}
+
+Command *create_strrelop(char op) {
+    int type;
+    switch (op) {
+        case '=': type = cSTREQ; break;
+        case '!': type = cSTRNE; break;
+        case '<': type = cSTRLT; break;
+        case '{': type = cSTRLE; break;
+        case '>': type = cSTRGT; break;
+        case '}': type = cSTRGE; break;
+        default: return nullptr;
+    }
+    return add_command(type, nullptr);
+}
+
+Command *create_boole(char op) {
+    switch (op) {
+        case '&': return add_command(cAND, nullptr);
+        case '|': return add_command(cOR, nullptr);
+        case '!': return add_command(cNOT, nullptr);
+        default: return nullptr;
+    }
+}
+
+Command *create_break_mark(int switch_delta, int loop_delta) {
+    in_loop += loop_delta;
+    Command *cmd = add_command(cBREAK_MARK, nullptr);
+    cmd->aux = (switch_delta + 2) + 16 * (loop_delta + 2);
+    return cmd;
+}
+
+Command *create_clean_switch_mark(int keep, int to_return) {
+    return create_simple(cCLEAN_SWITCH_MARK, keep, to_return);
+}
+
+Command *create_dim(const char *name, char kind) {
+    Command *cmd = add_command(cDIM, name);
+    cmd->count = -1;
+    cmd->aux = kind;
+    return cmd;
+}
+
+Command *create_doarray(const char *name, int mode) {
+    Command *cmd = add_command(cDOARRAY, name);
+    cmd->count = -1;
+    cmd->aux = mode;
+    return cmd;
+}
+
+Command *create_arraylink(const char *name, int type) {
+    Command *cmd = add_command(cARRAYLINK, name);
+    cmd->count = type;
+    cmd->data = my_strdup(current_function ? current_function : "");
+    return cmd;
+}
+
+Command *create_pusharrayref(const char *name, int type) {
+    Command *cmd = add_command(cPUSHARRAYREF, name);
+    cmd->count = type;
+    return cmd;
+}
+
+Command *create_retval(int supplied, int declared) { return create_simple(cRETVAL, supplied, declared); }
+
+Command *create_numparam() { return add_command(cNUMPARAM, dotify("numparams", 0)); }
+
+Command *create_require(int type) { return create_simple(cREQUIRE, type, 0); }
+
+Command *create_execute(int string_function) {
+    Command *cmd = add_command(string_function ? cEXECUTE2 : cEXECUTE, nullptr);
+    cmd->data = my_strdup(dotify("", 0));
+    return cmd;
+}
+
+void create_data_number(double value) {
+    Command *cmd = add_command(cDATA, nullptr);
+    double *number = static_cast<double *>(my_malloc(sizeof(double)));
+    *number = value;
+    cmd->data = number;
+    cmd->aux = 'd';
+    if (last_data) last_data->next_in_chain = cmd;
+    last_data = cmd;
+}
+
+void create_data_string(const char *text) {
+    Command *cmd = add_command(cDATA, nullptr);
+    cmd->data = my_strdup(text);
+    cmd->aux = 's';
+    if (last_data) last_data->next_in_chain = cmd;
+    last_data = cmd;
+}
+
+void push_switch_id() { switch_ids().push_back(++switch_counter); }
+
+void pop_switch_id() {
+    if (!switch_ids().empty()) switch_ids().pop_back();
+}
+
+int get_switch_id() { return switch_ids().empty() ? 0 : switch_ids().back(); }
+
+int get_switch_depth() { return static_cast<int>(switch_ids().size()); }
+
+void report_missing(int level, const char *message) {
+    if (!missing_loop && !missing_endif && !missing_next && !missing_until && !missing_wend) return;
+    error(level, message);
+    if (missing_endif)
+        errorf(level, "if statement starting at line %d has seen no 'endif' yet", missing_endif_line);
+    else if (missing_next)
+        errorf(level, "for-loop starting at line %d has seen no 'next' yet", missing_next_line);
+    else if (missing_wend)
+        errorf(level, "while-loop starting at line %d has seen no 'wend' yet", missing_wend_line);
+    else if (missing_until)
+        errorf(level, "repeat-loop starting at line %d has seen no 'until' yet", missing_until_line);
+    else if (missing_loop)
+        errorf(level, "do-loop starting at line %d has seen no 'loop' yet", missing_loop_line);
+}

@@ -1,0 +1,57 @@
+// Declarations shared by the scanner, the grammar, library import and the
+// command creators of the front end.
+#pragma once
+
+#include <cstdio>
+
+#include "orv.h"
+
+// Scanner input buffers (defined by the generated scanner).
+struct yy_buffer_state;
+typedef yy_buffer_state *YY_BUFFER_STATE;
+YY_BUFFER_STATE yy_create_buffer(FILE *file, int size);
+YY_BUFFER_STATE yy_scan_string(const char *text);
+void yy_switch_to_buffer(YY_BUFFER_STATE buffer);
+void yy_delete_buffer(YY_BUFFER_STATE buffer);
+int yylex();
+extern char *yytext;
+void yyerror(const char *message);
+
+// Scanner state shared with the grammar and the source stack.
+extern int fi_pending;       // one-line ifs waiting for the end of their line
+extern int flex_line;        // line ends the scanner consumed
+void scanner_reset_state();  // back to the normal start state for a new source
+
+// Source stack and libraries (library.cpp).
+constexpr int SOURCE_STACK_SIZE = 5;
+constexpr int MAX_LIBRARIES = 100;
+extern Library *libfile_stack[SOURCE_STACK_SIZE];
+extern YY_BUFFER_STATE include_stack[SOURCE_STACK_SIZE];
+extern int include_stack_ptr;
+extern int end_of_import;
+extern int reading_bound;  // the source is the text appended to a bound executable
+int import_lib(const char *text);
+FILE *open_library(const char *name, char **path_out, int try_plain);
+Library *new_file(const char *path, const char *name);
+// End of the current source: 1 and *separator set when the scanner should
+// return tSEP with that value, 0 when the program source is finished.
+int end_of_source(int *separator);
+
+// Grammar state (grammar.y / create.cpp).
+extern int function_type;
+extern int exported;
+extern int in_loop;
+extern int missing_next, missing_wend, missing_until, missing_loop, missing_endif, missing_endsub;
+extern int missing_next_line, missing_wend_line, missing_until_line, missing_loop_line, missing_endif_line,
+    missing_endsub_line;
+extern int tileol;
+
+// Qualified name of a variable or array written in the program; the result
+// is a fresh copy. `orvos$` written without a library stays unqualified,
+// which is where the driver stores it.
+char *qualify(const char *name);
+// Qualified label name: private to the subroutine being compiled, if any.
+char *qualify_label(const char *name);
+Command *create_simple(int type, int count, int aux);
+void create_data_number(double value);
+void create_data_string(const char *text);

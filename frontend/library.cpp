@@ -1,0 +1,236 @@
+// Source files: the main program, imported libraries and run-time compiled
+// text, the stack of open sources, and the library records.
+#include <cctype>
+#include <cstring>
+
+#include "frontend.h"
+
+Library *currlib = nullptr;
+int inlib = 0;
+Library *libfile_chain[MAX_LIBRARIES] = {};
+int libfile_chain_length = 0;
+
+Library *libfile_stack[SOURCE_STACK_SIZE] = {};
+YY_BUFFER_STATE include_stack[SOURCE_STACK_SIZE] = {};
+int include_stack_ptr = -1;
+int end_of_import = 0;
+int reading_bound = 0;
+
+namespace {
+
+constexpr int FILE_BUFFER_SIZE = 16384;
+FILE *source_files[SOURCE_STACK_SIZE] = {};  // library files to close at their end
+Library *first_library = nullptr;
+Library *last_library = nullptr;
+
+// The short name of a library: the file name without directory and without
+// everything from its first '.' (a leading '.' does not count).
+char *short_name(const char *path) {
+    const char *base = path;
+    for (const char *p = path; *p; ++p)
+        if (*p == '/' || *p == '\\') base = p + 1;
+    const char *dot = base[0] ? strchr(base + 1, '.') : nullptr;
+    size_t length = dot ? static_cast<size_t>(dot - base) : strlen(base);
+    return my_strndup(base, length);
+}
+
+Library *find_by_name(const char *name) {
+    for (Library *lib = first_library; lib; lib = lib->next)
+        if (strcmp(lib->name, name) == 0) return lib;
+    return nullptr;
+}
+
+Library *make_record(const char *path, const char *name) {
+    Library *lib = static_cast<Library *>(my_malloc(sizeof(Library)));
+    memset(lib, 0, sizeof(Library));
+    lib->path = my_strdup(path);
+    lib->path_length = static_cast<int>(strlen(lib->path));
+    lib->name = name ? my_strdup(name) : short_name(path);
+    lib->name_length = static_cast<int>(strlen(lib->name));
+    lib->line = 1;
+    if (last_library)
+        last_library->next = lib;
+    else
+        first_library = lib;
+    last_library = lib;
+    return lib;
+}
+
+bool append_to_chain(Library *lib) {
+    if (libfile_chain_length < MAX_LIBRARIES) libfile_chain[libfile_chain_length++] = lib;
+    if (libfile_chain_length >= MAX_LIBRARIES) {
+        errorf(ERROR, "Cannot import more than %d libraries", MAX_LIBRARIES);
+        return false;
+    }
+    return true;
+}
+
+// A bound program carries all its libraries in one text, each introduced by
+// an import line. Those lines switch between sections; they do not nest, so
+// any number of libraries fits: the main program is level 0, the library
+// section being read is level 1.
+int import_bound_section(const char *name) {
+    if (strcmp(name, "main") == 0) {
+        include_stack_ptr = 0;
+        libfile_stack[0]->line = 0;  // the line end of the import line follows
+        return 1;
+    }
+    Library *lib = find_by_name(name);
+    if (!lib) {
+        lib = make_record(name, name);
+        if (!append_to_chain(lib)) return 0;
+    }
+    lib->line = 0;
+    include_stack_ptr = 1;
+    libfile_stack[1] = lib;
+    return 1;
+}
+
+}  // namespace
+
+Library *new_file(const char *path, const char *name) {
+    for (Library *lib = first_library; lib; lib = lib->next)
+        if (strcmp(lib->path, path) == 0) return reading_bound ? lib : nullptr;
+    return make_record(path, name);
+}
+
+void open_main(FILE *file, const char *text, const char *name) {
+    include_stack_ptr = 0;
+    reading_bound = is_bound && file && file == bound_program;
+    YY_BUFFER_STATE buffer = text ? yy_scan_string(text) : yy_create_buffer(file ? file : stdin, FILE_BUFFER_SIZE);
+    Library *main_lib = make_record(name ? name : "", "main");
+    libfile_stack[0] = main_lib;
+    include_stack[0] = buffer;
+    append_to_chain(main_lib);
+    yy_switch_to_buffer(buffer);
+    scanner_reset_state();
+    currlib = main_lib;
+    inlib = 0;
+}
+
+void open_string(const char *text) {
+    YY_BUFFER_STATE buffer = yy_scan_string(text);
+    yy_switch_to_buffer(buffer);
+    scanner_reset_state();
+    reading_bound = 0;
+    // Text compiled at run time belongs to the current library. Giving it the
+    // bottom of the otherwise empty source stack lets it import libraries.
+    if (include_stack_ptr < 0 && currlib) {
+        include_stack_ptr = 0;
+        libfile_stack[0] = currlib;
+        include_stack[0] = buffer;
+    }
+}
+
+FILE *open_library(const char *name, char **path_out, int try_plain) {
+    static char path[STRING_BUFFER_SIZE];
+    *path_out = path;
+    path[0] = '\0';
+    while (*name == ' ' || *name == '\t' || *name == '"' || *name == '\'' || *name == '`') ++name;
+    char plain[201];
+    int n = 0;
+    while (n < 200 && name[n] && !isspace(static_cast<unsigned char>(name[n])) && name[n] != '"' && name[n] != '\'' &&
+           name[n] != '`') {
+        plain[n] = name[n];
+        ++n;
+    }
+    plain[n] = '\0';
+    if (strchr(plain, '.')) {
+        errorf(ERROR, "library name '%s' contains '.'", plain);
+        return nullptr;
+    }
+    if (strcmp(plain, "main") == 0) {
+        error(ERROR, "invalid library name 'main'");
+        return nullptr;
+    }
+    snprintf(path, sizeof path, "%s.orv", plain);
+    if (FILE *file = fopen(path, "r")) return file;
+    if (try_plain) {
+        snprintf(path, sizeof path, "%s", plain);
+        if (FILE *file = fopen(path, "r")) return file;
+    }
+    size_t length = strlen(library_path);
+    bool slash = length == 0 || library_path[length - 1] == '/' || library_path[length - 1] == '\\';
+    // The library name never contains a '.', so the extension is always
+    // added, whatever the directory's name looks like.
+    snprintf(path, sizeof path, "%s%s%s.orv", library_path, slash ? "" : "/", plain);
+    if (FILE *file = fopen(path, "r")) return file;
+    errorf(ERROR, "couldn't open library '%s'", path);
+    return nullptr;
+}
+
+int import_lib(const char *text) {
+    while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\f' || *text == '\v') ++text;
+    char name[201];
+    snprintf(name, sizeof name, "%s", text);
+    if (strcmp(name, "__END_OF_IMPORT") == 0) {
+        end_of_import = 1;
+        // The main program's text follows the line end of this line.
+        if (reading_bound && include_stack_ptr >= 0) libfile_stack[include_stack_ptr]->line = 0;
+        return 1;
+    }
+    if (end_of_import) {
+        // The parser switches back to the top of the stack after every import
+        // statement; keep the line count running across an ignored one.
+        if (include_stack_ptr >= 0) libfile_stack[include_stack_ptr]->line = yylineno;
+        return 1;
+    }
+    if (include_stack_ptr < 0) {
+        errorf(ERROR, "Could not import '%s': nested too deep", name);
+        return 0;
+    }
+    libfile_stack[include_stack_ptr]->line = yylineno;
+    if (reading_bound) return import_bound_section(name);
+    if (include_stack_ptr + 1 >= SOURCE_STACK_SIZE) {
+        errorf(ERROR, "Could not import '%s': nested too deep", name);
+        return 0;
+    }
+    char *path = nullptr;
+    FILE *file = open_library(name, &path, 0);
+    if (!file) return 0;
+    Library *lib = new_file(path, nullptr);
+    if (!lib) {
+        fclose(file);
+        errorf(ERROR, "library '%s' has already been imported", path);
+        return 0;
+    }
+    if (!append_to_chain(lib)) {
+        fclose(file);
+        return 0;
+    }
+    YY_BUFFER_STATE buffer = yy_create_buffer(file, FILE_BUFFER_SIZE);
+    ++include_stack_ptr;
+    include_stack[include_stack_ptr] = buffer;
+    libfile_stack[include_stack_ptr] = lib;
+    source_files[include_stack_ptr] = file;
+    yy_switch_to_buffer(buffer);
+    if (infolevel >= NOTE) errorf(NOTE, "importing from file '%s'", path);
+    return 1;
+}
+
+void switchlib() {
+    if (include_stack_ptr < 0) return;
+    Library *next = libfile_stack[include_stack_ptr];
+    if (!next) return;
+    if (infolevel >= DEBUG) errorf(DEBUG, "switching from '%s' to '%s'", currlib ? currlib->name : "", next->name);
+    currlib = next;
+    yylineno = next->line;
+    inlib = include_stack_ptr > 0 ? 1 : 0;
+}
+
+int end_of_source(int *separator) {
+    if (include_stack_ptr <= 0) {
+        include_stack_ptr = -1;
+        return 0;
+    }
+    if (!reading_bound) {
+        yy_delete_buffer(include_stack[include_stack_ptr]);
+        include_stack[include_stack_ptr] = nullptr;
+        if (source_files[include_stack_ptr]) fclose(source_files[include_stack_ptr]);
+        source_files[include_stack_ptr] = nullptr;
+    }
+    --include_stack_ptr;
+    if (!reading_bound) yy_switch_to_buffer(include_stack[include_stack_ptr]);
+    *separator = -1;
+    return 1;
+}
