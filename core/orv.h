@@ -670,6 +670,19 @@ void arraylink(Command *cmd);
 void pusharrayref(Command *cmd);
 void query_array(Command *cmd);
 Array *create_array(char kind, int dimensions);
+// Element offset of an index vector and back; indices in stored order (last
+// program index first), like `bounds`.
+long ind_to_off(const int *indices, const Array *array);
+void off_to_ind(long offset, const Array *array, int *indices);
+// Makes an array symbol (with or without a block) a one-dimensional string
+// array of `elements` elements, each a fresh empty string; old elements are
+// released. Returns the elements: release an element's text before replacing it.
+char **resize_string_array(Symbol *symbol, int elements);
+// Call helpers (core/flow.cpp): reshufflestack orders the arguments below a
+// just pushed return address; count_args counts the entries above the nearest
+// free entry (negated if any is not a number, -1 without a free entry).
+void reshufflestack(StackEntry *entry);
+int count_args(int skip_top);
 
 // ---------------------------------------------------------------------------
 // Built-in functions (builtins/)
