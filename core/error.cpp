@@ -162,7 +162,8 @@ void dump_sub(int flag) {
         if (entry->type != stRETADDCALL) continue;
         Command *call = static_cast<Command *>(entry->data);
         if (!call || (call->type != cCALL && call->type != cQCALL)) continue;
-        const char *name = call->name ? call->name : "";
+        // A call keeps the called subroutine's qualified name as its operand.
+        const char *name = call->data ? static_cast<const char *>(call->data) : call->name ? call->name : "";
         if (const char *dot = strchr(name, '.')) name = dot + 1;
         char local[STRING_BUFFER_SIZE];
         snprintf(local, sizeof local, "sub %s() called in %s,%d", name,

@@ -109,7 +109,7 @@ def run_step(orv, header, sections, step, work, base):
     stdin = sections.get(f"stdin{step}")
     env = dict(os.environ, HOME=work, QT_QPA_PLATFORM=os.environ.get("QT_QPA_PLATFORM", "offscreen"))
     if f"path{step}" in header:
-        env["PATH"] = os.path.join(work, header[f"path{step}"]) + os.pathsep + env.get("PATH", "")
+        env["PATH"] = os.path.normpath(os.path.join(work, header[f"path{step}"])) + os.pathsep + env.get("PATH", "")
     try:
         run = subprocess.run(command + words, cwd=cwd, env=env,
                              input=(stdin.encode("utf-8", "surrogateescape") if stdin is not None else b""),
