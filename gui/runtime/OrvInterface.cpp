@@ -64,6 +64,17 @@ std::string serviceFor(const char *signature) {
     return name;
 }
 
+// The offscreen platform warns about every window operation it cannot do on
+// a screen it does not have; that is expected there and no news to a program.
+QtMessageHandler qtHandler = nullptr;
+void filterMessages(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+    if (type == QtWarningMsg && message.startsWith("This plugin does not support")) return;
+    if (qtHandler)
+        qtHandler(type, context, message);
+    else
+        fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
 class OrvApplication : public QApplication {
 public:
     OrvApplication(int &argc, char **argv) : QApplication(argc, argv) {}
@@ -542,6 +553,7 @@ OI_EXPORT int orv_gui_run(const OrvGuiHost *host) {
     qtArgv[qtArgc] = nullptr;
     static int argc;
     argc = qtArgc;
+    qtHandler = qInstallMessageHandler(filterMessages);
     auto *app = new OrvApplication(argc, qtArgv);
     orvApplication = new OrvInterface(host);
     int code = orvApplication->Run();
