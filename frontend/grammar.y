@@ -243,6 +243,17 @@ statement:
     /* ---- GUI statements ----------------------------------------------
        The statements of the GUI bridge go here, one alternative each.
        ------------------------------------------------------------------ */
+    | tWINDOW tOPEN expression ',' expression to expression ',' expression ',' string_expression ',' string_expression
+        { add(cOPENWIN); }
+    | tWINDOW tCLOSE string_expression { add(cCLOSEWIN); }
+    | tWINDOW tSET string_expression ',' string_expression { add(cWINSET4); }
+    | tWINDOW tSET string_expression ',' string_expression ',' string_expression { add(cWINSET1); }
+    | tWINDOW tSET string_expression ',' string_expression ',' expression ',' expression { add(cWINSET3); }
+    | tWINDOW tSHOW string_expression { add(cWINSHOW); }
+    | tWINDOW tHIDE string_expression { add(cWINHIDE); }
+    | tDRAW tSET string_expression ',' expression ',' expression ',' expression ',' string_expression { add(cWINSET2); }
+    | tVIEW tREMOVE string_expression { add(cWINCLEAR); }
+    | tLOCALIZE { add(cLOCALIZE); }
     ;
 
 assignment:
@@ -332,6 +343,8 @@ string_function:
        message$, translate$, paste$ and the string queries of the GUI
        bridge go here.
        ------------------------------------------------------------------ */
+    | tMESSAGE { create_function(fGETMESSAGES); }
+    | tMESSAGE '(' ')' { create_function(fGETMESSAGES); }
     ;
 
 expression:
@@ -434,8 +447,12 @@ function:
     | tOPEN '(' hashed_number ',' string_expression ')' { create_simple(cOPEN, 1, 0); }
     | tOPEN '(' hashed_number ',' string_expression ',' string_expression ')' { create_simple(cOPEN, 3, 0); }
     /* ---- GUI numeric functions -----------------------------------------
-       The numeric queries of the GUI bridge go here.
+       The numeric queries of the GUI bridge go here. A query whose last
+       argument is a string takes a following '+' into that string.
        ------------------------------------------------------------------ */
+    | tWINDOW tCOUNT { create_function(fNUMWINDOWS); }
+    | tWINDOW tGETNUM string_expression ',' string_expression %prec tOR { create_function(fWINDOWGETNUM); }
+    | tNUMMESSAGE tMSEND string_expression ',' string_expression %prec tOR { create_function(fMESSAGESEND); }
     ;
 
 number:
