@@ -8,18 +8,20 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bridge.h"
 #include "builtins.h"
 
-// Answers the peek keys that belong to the graphical interface until the
-// GUI bridge provides its own definition.
-__attribute__((weak)) double gui_peek(const char *key) {
-    if (!strcmp(key, "scrollbarwidth")) return 14;
-    if (!strcmp(key, "menuheight")) return -1;
-    error(ERROR, "the desktop size is not known without the graphical interface");
-    return 0;
-}
-
 namespace {
+
+// peek keys the graphical interface answers. Without a started GUI there is
+// no menu, and the scroll bar width is fixed; only the desktop size needs
+// the GUI running.
+double gui_peek(const char *key) {
+    if (!strcmp(key, "desktopwidth")) return OI(oi_DesktopWidth)();
+    if (!strcmp(key, "desktopheight")) return OI(oi_DesktopHeight)();
+    if (!strcmp(key, "menuheight")) return gui_started() ? OI(oi_MenuHeight)() : -1;
+    return gui_started() ? OI(oi_ScrollbarWidth)() : 14;
+}
 
 // Copies key into buffer in lower case (ASCII only).
 const char *lower_key(const char *key, char *buffer, size_t size) {

@@ -822,9 +822,6 @@ void switchlib();
 void gui_command(Command *cmd);
 // Evaluates a GUI query kind of cFUNCTION; pops its arguments and pushes the result.
 void gui_function(Command *cmd, int kind);
-// peek("desktopwidth"), "desktopheight", "menuheight", "scrollbarwidth"
-// (key in lower case): the values the graphical interface knows.
-double gui_peek(const char *key);
 extern int winopened;
 // Ends the process with `code`; quits the GUI first when it was started.
 [[noreturn]] void process_exit(int code);
