@@ -377,17 +377,24 @@ void initialize() {
 void end_it() {
     fflush(stdout);
     if (enterkeyflag) {
-        fputs("---Press RETURN to continue ", stdout);
-        fflush(stdout);
-        getchar();
+        if (curinized) {
+            screen_prompt("---Press RETURN to continue ");
+        } else {
+            fputs("---Press RETURN to continue ", stdout);
+            fflush(stdout);
+            getchar();
+        }
     }
     if (in_wait_child) _exit(1);
     if ((curinized || winopened) && endreason != erEXIT) {
-        if (curinized) screen_to_shell();
-        fputs("---Program done, press RETURN---\n", stdout);
-        fflush(stdout);
-        int c;
-        while ((c = getchar()) != EOF && c != '\n' && c != '\r') {
+        if (curinized) {
+            screen_prompt("---Program done, press RETURN---\n");
+        } else {
+            fputs("---Program done, press RETURN---\n", stdout);
+            fflush(stdout);
+            int c;
+            while ((c = getchar()) != EOF && c != '\n' && c != '\r') {
+            }
         }
     }
     if (curinized) end_screen();

@@ -759,6 +759,8 @@ int badstream(int stream, int code);
 void myswitch(int stream);
 
 // Terminal screen (io/screen.cpp)
+// cCOLOUR carries its operand in aux: 0 reset, 1 reverse, 2 foreground,
+// 3 foreground and background (the colour names are on the stack).
 extern int curinized;
 void mymove();
 void clearscreen();
@@ -768,11 +770,17 @@ void init_keynames();
 void screen_to_shell();    // switch the terminal to shell mode (before diagnostics)
 void screen_to_program();  // and back to the program's curses mode
 void end_screen();         // leave curses mode for good
+// Shows text on the terminal (in shell mode) and waits for RETURN; the
+// prompts of the end of the run while the screen is active.
+void screen_prompt(const char *text);
 // inkey$(t): the name of the next key, waiting t seconds (t < 0: no limit);
 // "" on time-out. The result is allocated with my_malloc; the caller owns it.
 char *inkey(double timeout);
 // getscreen$(x1, y1, x2, y2): the screen text of a rectangle, owned by the caller.
 char *getchars(int x1, int y1, int x2, int y2);
+// peek("screenwidth") / peek("screenheight"): COLS and LINES, 0 before `clear screen`.
+int screen_width();
+int screen_height();
 // Console output and input of print and input while `curinized` is set:
 void screen_output(const char *text);         // add text at the cursor, refresh
 void screen_newline();                        // to column 0 of the next row, scrolling at the bottom
