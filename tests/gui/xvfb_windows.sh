@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# A real window under Xvfb, driven as a user would: found by its title, its
+# geometry read and its pixels checked on a screenshot, clicked and typed at,
+# and asked to close as a window manager asks. The program reports what
+# message$ and its queries gave.
+#   xvfb_windows.sh ORV        (starts its own Xvfb through xvfb-run)
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+orv=$1
+if [ -z "${ORV_IN_XVFB:-}" ]; then
+    command -v xvfb-run >/dev/null || { echo "xvfb-run missing"; exit 1; }
+    export ORV_IN_XVFB=1
+    exec xvfb-run -a -s "-screen 0 640x480x24 -nolisten tcp" "$0" "$@"
+fi
+work=$(mktemp -d)
+trap 'kill $pid 2>/dev/null; rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+# Polls a command until it succeeds, for at most $1 seconds.
+wait_for() {
+    local limit=$1; shift
+    local end=$((SECONDS + limit))
+    until "$@"; do
+        [ $SECONDS -ge $end ] && return 1
+        sleep 0.05
+    done
+}
+
+pixel() {  # colour of one screen pixel
+    import -window root "$work/shot.png" 2>/dev/null || return 1
+    /usr/bin/convert "$work/shot.png" -format "%[pixel:p{$1,$2}]" info: 2>/dev/null
+}
+is_red() { case $(pixel "$1" "$2") in "srgb(255,0,0)" | red) return 0 ;; *) return 1 ;; esac; }
+not_red() { local p; p=$(pixel "$1" "$2") && [ -n "$p" ] && ! is_red "$1" "$2"; }
+
+find_window() { wid=$(xdotool search --name "^$1\$" 2>/dev/null | head -1); [ -n "$wid" ]; }
+geometry_is() {  # position and size of $wid as X reports them
+    local g; g=$(xdotool getwindowgeometry "$wid" 2>/dev/null) || return 1
+    [[ $g == *"Position: $1 "* && $g == *"Geometry: $2"* ]]
+}
+
+"$orv" "$here/xvfb_windows.orv" >"$work/out" 2>"$work/err" </dev/null &
+pid=$!
+
+wait_for 30 find_window OrvXTest || fail "no window titled OrvXTest"
+wait_for 10 geometry_is 100,120 200x150 || fail "geometry: $(xdotool getwindowgeometry "$wid")"
+wait_for 10 is_red 200 195 || fail "window not painted red: $(pixel 200 195)"
+not_red 20 20 || fail "outside the window is red too"
+
+# Clicks and keys on a bare window make no event text of their own.
+xdotool mousemove 150 150 click 1 || fail "click"
+xdotool type --delay 5 "abc" || fail "type"
+"$here/wm_close.py" "$wid" || fail "close request"
+
+wait_for 30 find_window Renamed || fail "title did not change"
+wait_for 10 geometry_is 50,60 120x80 || fail "moved geometry: $(xdotool getwindowgeometry "$wid")"
+wait_for 10 is_red 100 100 || fail "moved window not red"
+wait_for 10 not_red 250 250 || fail "old place still red"
+"$here/wm_close.py" "$wid" || fail "second close request"
+
+for _ in $(seq 600); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
+kill -0 $pid 2>/dev/null && fail "program did not end"
+wait $pid
+status=$?
+expected='first: w:_QuitRequested|
+100 120 200 150
+second: w:_QuitRequested|
+50 60 120 80
+0'
+[ "$(cat "$work/out")" = "$expected" ] || fail "output:
+$(cat "$work/out")
+--- stderr:
+$(cat "$work/err")"
+[ $status -eq 0 ] || fail "status $status"
+find_window Renamed && fail "window still there after the program ended"
+echo "xvfb_windows: ok"
