@@ -12,7 +12,7 @@ constexpr int FIND_SUB = 1, FIND_LINK = 2, FIND_LABEL = 4;
 
 // Return addresses on the stack at most. Runaway recursion would otherwise
 // grow the stack and the symbol lists until the machine runs out of memory.
-constexpr long MAX_NESTING = 10000000;
+constexpr long MAX_NESTING = 3000000;
 long nesting = 0;
 
 const char *jump_name(const Command *cmd) {
@@ -133,22 +133,26 @@ void jump(Command *cmd) {
                private_label ? " (not in this sub)" : "");
         return;
     }
-    current = destination;
     cmd->target = destination;
     switch (cmd->type) {
         case cGOTO: cmd->type = cQGOTO; break;
-        case cGOSUB: cmd->type = cQGOSUB; return;
-        case cCALL: cmd->type = cQCALL; return;
-        default: return;
+        case cGOSUB: cmd->type = cQGOSUB; break;
+        case cCALL: cmd->type = cQCALL; break;
+        default: break;
     }
+    // A goto must stay within its switch statement (checked while `current`
+    // is still the goto, so that the message names the goto's line).
     int from = cmd->switch_id, to = destination->switch_id;
-    if (from == to) return;
-    if (!from)
-        error(ERROR, "cannot jump into switch-statement");
-    else if (!to)
-        error(ERROR, "cannot jump out of switch-statement");
-    else
-        error(ERROR, "cannot jump between switch statements");
+    if (cmd->type == cQGOTO && from != to) {
+        if (!from)
+            error(ERROR, "cannot jump into switch-statement");
+        else if (!to)
+            error(ERROR, "cannot jump out of switch-statement");
+        else
+            error(ERROR, "cannot jump between switch statements");
+        return;
+    }
+    current = destination;
 }
 
 void myreturn(Command *cmd) {
