@@ -3,6 +3,7 @@
 // GUI runtime module and runs Qt's event loop, which must live on the
 // process's main thread. A program that never uses the GUI never loads Qt.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -188,6 +189,10 @@ void process_exit(int code) {
 }
 
 int main(int argc, char **argv) {
+    // A closed standard stream would hand its number to the next file opened
+    // (the wake pipe), and program input would then read from that.
+    for (int fd = 0; fd <= 2; ++fd)
+        if (fcntl(fd, F_GETFD) == -1) open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
     arguments = {argc, argv};
     main_thread = pthread_self();
     if (pipe(wake_pipe) != 0) {
