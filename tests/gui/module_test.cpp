@@ -6,7 +6,11 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <QWidget>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -62,10 +66,50 @@ void *worker(void *) {
     double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / 1000;
     fprintf(stderr, "one blocking call: %.1f us\n", us);
 
+    // Files dropped on a window: the first one, if it exists.
+    char dropped[] = "/tmp/orv module test XXXXXX";
+    int fd = mkstemp(dropped);
+    check(fd >= 0, "temporary file");
+    close(fd);
+    auto drop = [](const QString &path) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [path]() {
+                QWidget *window = QApplication::topLevelWidgets().value(0);
+                QMimeData data;
+                data.setUrls({QUrl::fromLocalFile(path), QUrl::fromLocalFile("/")});
+                // A drop reaches the widget that accepted the drag's entry.
+                QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(window, &enter);
+                QDropEvent event(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(window, &event);
+            },
+            Qt::BlockingQueuedConnection);
+    };
+    drop(dropped);
+    std::string m = CALL(oi_CheckMessages)();
+    check(m == std::string("_RefsReceived:") + dropped + "|", "dropped file", m);
+    unlink(dropped);
+    drop(dropped);
+    m = CALL(oi_CheckMessages)();
+    check(m.empty(), "dropped file that is gone", m);
+
+    // Close requests pile up; one message$ hands out at most 32767 characters.
+    QMetaObject::invokeMethod(
+        qApp,
+        []() {
+            for (int i = 0; i < 2000; ++i) QApplication::topLevelWidgets().value(0)->close();
+        },
+        Qt::BlockingQueuedConnection);
+    m = CALL(oi_CheckMessages)();
+    check(m.size() == 32767 && m.compare(0, 17, "w:_QuitRequested|") == 0, "cut at 32767", std::to_string(m.size()));
+    m = CALL(oi_CheckMessages)();
+    check(m.empty(), "the excess is lost", std::to_string(m.size()));
+
     // The platform asks the application to quit: reported once, nothing ends.
     QMetaObject::invokeMethod(
         qApp, []() { QCoreApplication::quit(); }, Qt::QueuedConnection);
-    std::string m = CALL(oi_CheckMessages)();
+    m = CALL(oi_CheckMessages)();
     check(m == "_QuitRequested|", "quit request", m);
     m = CALL(oi_CheckMessages)();
     check(m.empty(), "quit request once", m);
