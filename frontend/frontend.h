@@ -11,6 +11,7 @@ struct yy_buffer_state;
 typedef yy_buffer_state *YY_BUFFER_STATE;
 YY_BUFFER_STATE yy_create_buffer(FILE *file, int size);
 YY_BUFFER_STATE yy_scan_string(const char *text);
+YY_BUFFER_STATE yy_scan_bytes(const char *bytes, int length);
 void yy_switch_to_buffer(YY_BUFFER_STATE buffer);
 void yy_delete_buffer(YY_BUFFER_STATE buffer);
 int yylex();
@@ -31,6 +32,9 @@ extern int include_stack_ptr;
 extern int end_of_import;
 extern int reading_bound;  // the source is the text appended to a bound executable
 int import_lib(const char *text);
+// Set by the scanner before import_lib: the import stands alone on its line
+// in the form the binder writes ("import NAME").
+extern int import_line_form;
 FILE *open_library(const char *name, char **path_out, int try_plain);
 Library *new_file(const char *path, const char *name);
 // End of the current source: 1 and *separator set when the scanner should

@@ -2,6 +2,8 @@
 // text, the stack of open sources, and the library records.
 #include <cctype>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "frontend.h"
 
@@ -15,6 +17,7 @@ YY_BUFFER_STATE include_stack[SOURCE_STACK_SIZE] = {};
 int include_stack_ptr = -1;
 int end_of_import = 0;
 int reading_bound = 0;
+int import_line_form = 0;
 
 namespace {
 
@@ -32,6 +35,50 @@ char *short_name(const char *path) {
     const char *dot = base[0] ? strchr(base + 1, '.') : nullptr;
     size_t length = dot ? static_cast<size_t>(dot - base) : strlen(base);
     return my_strndup(base, length);
+}
+
+// A bound program's text holds, before the end-of-import marker, one section
+// line "import NAME" per library and, inside the library texts, the import
+// lines those libraries wrote themselves. A library can be imported only once,
+// so its own section line is the last line of that form naming it: these
+// counts tell an import line of a library text from a section line.
+std::unordered_map<std::string, int> &section_lines() {
+    static std::unordered_map<std::string, int> lines;
+    return lines;
+}
+
+void count_section_lines(const char *text, size_t length) {
+    static const char marker[] = "\nimport __END_OF_IMPORT\n";
+    const char *end = text + length;
+    for (const char *p = text; p + sizeof marker - 1 <= end; ++p)
+        if (memcmp(p, marker, sizeof marker - 1) == 0) {
+            end = p;
+            break;
+        }
+    const char *line = text;
+    while (line < end) {
+        const char *stop = static_cast<const char *>(memchr(line, '\n', static_cast<size_t>(end - line)));
+        if (!stop) stop = end;
+        size_t n = static_cast<size_t>(stop - line);
+        if (n > 7 && memcmp(line, "import ", 7) == 0) ++section_lines()[std::string(line + 7, n - 7)];
+        line = stop + 1;
+    }
+}
+
+// Reads what is left of a bound executable: the program text and its trailer.
+char *read_rest(FILE *file, size_t *length) {
+    size_t room = 65536, used = 0;
+    char *text = static_cast<char *>(my_malloc(room));
+    size_t got;
+    while ((got = fread(text + used, 1, room - used, file)) > 0) {
+        used += got;
+        if (used == room) {
+            room *= 2;
+            text = static_cast<char *>(my_realloc(text, room));
+        }
+    }
+    *length = used;
+    return text;
 }
 
 Library *find_by_name(const char *name) {
@@ -70,6 +117,14 @@ bool append_to_chain(Library *lib) {
 // any number of libraries fits: the main program is level 0, the library
 // section being read is level 1.
 int import_bound_section(const char *name) {
+    auto lines = section_lines().find(name);
+    bool section = import_line_form && lines != section_lines().end() && lines->second > 0 && --lines->second == 0;
+    if (!section) {
+        // An import written in a library text: its library has a section of
+        // its own further on.
+        libfile_stack[include_stack_ptr]->line = yylineno;
+        return 1;
+    }
     if (strcmp(name, "main") == 0) {
         include_stack_ptr = 0;
         libfile_stack[0]->line = 0;  // the line end of the import line follows
@@ -97,7 +152,18 @@ Library *new_file(const char *path, const char *name) {
 void open_main(FILE *file, const char *text, const char *name) {
     include_stack_ptr = 0;
     reading_bound = is_bound && file && file == bound_program;
-    YY_BUFFER_STATE buffer = text ? yy_scan_string(text) : yy_create_buffer(file ? file : stdin, FILE_BUFFER_SIZE);
+    YY_BUFFER_STATE buffer;
+    if (text) {
+        buffer = yy_scan_string(text);
+    } else if (reading_bound) {
+        size_t length = 0;
+        char *program = read_rest(file, &length);
+        count_section_lines(program, length);
+        buffer = yy_scan_bytes(program, static_cast<int>(length));
+        my_free(program);
+    } else {
+        buffer = yy_create_buffer(file ? file : stdin, FILE_BUFFER_SIZE);
+    }
     Library *main_lib = make_record(name ? name : "", "main");
     libfile_stack[0] = main_lib;
     include_stack[0] = buffer;
