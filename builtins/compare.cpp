@@ -4,9 +4,26 @@
 
 #include "builtins.h"
 
+// Replaces the two numbers on top of the stack by one, in place; false when
+// the top entries are not two numbers (pop then reports the mismatch).
+inline bool two_numbers(double *&left, double &right) {
+    StackEntry *top = stackhead->next;
+    StackEntry *below = top ? top->next : nullptr;
+    if (!below || top->type != stNUMBER || below->type != stNUMBER) return false;
+    right = top->value;
+    left = &below->value;
+    stackhead = top;
+    return true;
+}
+
 void dblrelop(Command *cmd) {
-    double right = pop(stNUMBER)->value;
-    double left = pop(stNUMBER)->value;
+    double right, *slot;
+    bool in_place = two_numbers(slot, right);
+    double left = in_place ? *slot : 0;
+    if (!in_place) {
+        right = pop(stNUMBER)->value;
+        left = pop(stNUMBER)->value;
+    }
     bool holds;
     switch (cmd->type) {
         case cLT: holds = left < right; break;
@@ -17,7 +34,10 @@ void dblrelop(Command *cmd) {
         case cNE: holds = left != right; break;
         default: holds = false; break;
     }
-    push_number(holds ? 1 : 0);
+    if (in_place)
+        *slot = holds ? 1 : 0;
+    else
+        push_number(holds ? 1 : 0);
 }
 
 void strrelop(Command *cmd) {
@@ -39,13 +59,28 @@ void strrelop(Command *cmd) {
 
 void boole(Command *cmd) {
     if (cmd->type == cNOT) {
+        StackEntry *top = stackhead->next;
+        if (top && top->type == stNUMBER) {
+            top->value = to_int(top->value) == 0 ? 1 : 0;
+            return;
+        }
         double value = pop(stNUMBER)->value;
         push_number(to_int(value) == 0 ? 1 : 0);
         return;
     }
-    bool right = to_int(pop(stNUMBER)->value) != 0;
-    bool left = to_int(pop(stNUMBER)->value) != 0;
-    push_number((cmd->type == cAND ? (left && right) : (left || right)) ? 1 : 0);
+    double right, *slot;
+    bool in_place = two_numbers(slot, right);
+    double left = in_place ? *slot : 0;
+    if (!in_place) {
+        right = pop(stNUMBER)->value;
+        left = pop(stNUMBER)->value;
+    }
+    bool a = to_int(left) != 0, b = to_int(right) != 0;
+    double result = (cmd->type == cAND ? (a && b) : (a || b)) ? 1 : 0;
+    if (in_place)
+        *slot = result;
+    else
+        push_number(result);
 }
 
 void logical_shortcut(Command *cmd) {

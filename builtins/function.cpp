@@ -100,7 +100,20 @@ void function(Command *cmd) {
     }
     StackEntry *args[6];
     int count = function_arg_count(kind);
-    for (int i = count - 1; i >= 0; --i) args[i] = pop(stSTRING_OR_NUMBER);
+    // Take the arguments straight off the stack when they are all plain
+    // values; otherwise pop them one by one, which reports what is wrong.
+    StackEntry *entry = stackhead;
+    int taken = 0;
+    for (; taken < count; ++taken) {
+        entry = entry->next;
+        if (!entry || (entry->type != stNUMBER && entry->type != stSTRING)) break;
+        args[count - 1 - taken] = entry;
+    }
+    if (taken == count) {
+        if (count) stackhead = args[0];
+    } else {
+        for (int i = count - 1; i >= 0; --i) args[i] = pop(stSTRING_OR_NUMBER);
+    }
     // Short names for the arguments as numbers and texts.
     double x = count > 0 ? entry_number(args[0]) : 0;
     double y = count > 1 ? entry_number(args[1]) : 0;
