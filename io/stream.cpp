@@ -261,8 +261,9 @@ void pokefile(Command *cmd) {
 
 void myswitch(int s) {
     currstr = s;
+    if (s == INT_MIN) return;
     int n = s < 0 ? -s : s;
-    if (s == INT_MIN || badstream(n, 0)) return;
+    if (badstream(n, 0)) return;
     if (n == STDIO_STREAM) {
         cinstr = stdin;
         coutstr = stdout;
