@@ -502,8 +502,8 @@ dim_item:
 local_list: local_item | local_list ',' local_item ;
 
 local_item:
-    tSYMBOL { char *name = qualify($1); create_simple(cMAKELOCAL, syNUMBER, 0); lastcmd->name = name; my_free($1); }
-    | tSTRSYM { char *name = qualify($1); create_simple(cMAKELOCAL, sySTRING, 0); lastcmd->name = name; my_free($1); }
+    tSYMBOL { char *name = qualify($1); add_named(cMAKELOCAL, name)->count = syNUMBER; my_free(name); my_free($1); }
+    | tSTRSYM { char *name = qualify($1); add_named(cMAKELOCAL, name)->count = sySTRING; my_free(name); my_free($1); }
     | function_or_array
         {
             Command *cmd = add_named(cMAKELOCAL, $1);
