@@ -28,16 +28,51 @@ void console_write(const char *text) {
     }
 }
 
-void onestring(const char *text) {
+namespace {
+
+void write_text(const char *text, bool flush) {
     if (!checkstream()) return;
     if (currstr == STDIO_STREAM || currstr == -STDIO_STREAM) {
-        console_write(text);
+        if (curinized) {
+            screen_output(text);
+        } else {
+            fputs(text, stdout);
+            if (flush) fflush(stdout);
+        }
     } else if (coutstr) {
         fputs(text, coutstr);
-        fflush(coutstr);
+        if (flush) fflush(coutstr);
     }
     prompted = 1;
 }
+
+// The last item of a statement that ends in a line feed or tab: only the
+// colour reset runs before that ending is printed and flushes both, so the
+// item need not be flushed on its own.
+bool ending_follows(const Command *cmd) {
+    const Command *next = cmd->next;
+    if (!next || next->type != cCOLOUR || next->aux != 0) return false;
+    next = next->next;
+    return next && next->type == cPRINT && (next->aux == 'n' || next->aux == 't');
+}
+
+// Integers print often; this is the decimal form of %ld.
+void format_integer(char *out, long value) {
+    char digits[24];
+    int count = 0;
+    unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+    do {
+        digits[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (value < 0) *out++ = '-';
+    while (count) *out++ = digits[--count];
+    *out = '\0';
+}
+
+}  // namespace
+
+void onestring(const char *text) { write_text(text, true); }
 
 void print(Command *cmd) {
     if (!checkstream()) return;
@@ -46,16 +81,17 @@ void print(Command *cmd) {
         case 'd': {
             double x = pop(stNUMBER)->value;
             char text[64];
-            const char *blank = last == 'd' ? " " : "";
+            char *out = text;
+            if (last == 'd') *out++ = ' ';
             if (x == std::trunc(x) && x > -2147483648.0 && x < 2147483647.0) {
-                snprintf(text, sizeof text, "%s%ld", blank, static_cast<long>(x));
+                format_integer(out, static_cast<long>(x));
             } else {
-                snprintf(text, sizeof text, "%s%g", blank, x);
+                snprintf(out, sizeof text - 1, "%g", x);
             }
-            onestring(text);
+            write_text(text, !ending_follows(cmd));
             break;
         }
-        case 's': onestring(popped_text(pop(stSTRING))); break;
+        case 's': write_text(popped_text(pop(stSTRING)), !ending_follows(cmd)); break;
         case 't': onestring("\t"); break;
         case 'n':
             if (curinized && coutstr == stdout) {
@@ -75,7 +111,7 @@ void print(Command *cmd) {
             using_buffer[offset] = '\0';
             if (myformat(using_buffer + offset, x, format, separator)) {
                 using_buffer[sizeof using_buffer - 1] = '\0';
-                onestring(using_buffer);
+                write_text(using_buffer, !ending_follows(cmd));
             } else {
                 errorf(ERROR, "'%s' is not a valid format", format);
             }
