@@ -35,6 +35,8 @@ int import_lib(const char *text);
 // Set by the scanner before import_lib: the import stands alone on its line
 // in the form the binder writes ("import NAME").
 extern int import_line_form;
+// Set by import_lib when it switched the scanner to a library file.
+extern int import_opened_file;
 FILE *open_library(const char *name, char **path_out, int try_plain);
 Library *new_file(const char *path, const char *name);
 // End of the current source: 1 and *separator set when the scanner should

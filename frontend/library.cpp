@@ -18,6 +18,7 @@ int include_stack_ptr = -1;
 int end_of_import = 0;
 int reading_bound = 0;
 int import_line_form = 0;
+int import_opened_file = 0;
 
 namespace {
 
@@ -270,6 +271,7 @@ int import_lib(const char *text) {
     libfile_stack[include_stack_ptr] = lib;
     source_files[include_stack_ptr] = file;
     yy_switch_to_buffer(buffer);
+    import_opened_file = 1;
     if (infolevel >= NOTE) errorf(NOTE, "importing from file '%s'", path);
     return 1;
 }
