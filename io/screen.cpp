@@ -3,6 +3,7 @@
 // of the screen as strings. Wraps curses; only the interpreter thread touches
 // it, the key-reading helpers are child processes.
 #include <curses.h>
+#include <sys/prctl.h>
 #include <sys/select.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -439,9 +440,14 @@ char *inkey(double timeout) {
     if (watcher < 0) {
         error(ERROR, "couldn't fork child");
     } else {
+        pid_t parent = getpid();
         reader = fork();
         if (reader == 0) {
             restore_signals();
+            // A reader left behind by an interpreter that died would steal
+            // the next key typed at the shell.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent) _exit(0);
             close(key[0]);
             close(watch[0]);
             noecho();

@@ -15,6 +15,7 @@ Exit status: 0 passed, 1 failed, 77 skipped (no tmux).
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -231,8 +232,21 @@ class Pane:
     def check_terminal_restored(self):
         n = self.runs
         before, after = self.file(f"before{n}.txt"), self.file(f"after{n}.txt")
+        if not after:
+            raise Failure("the command typed after the program did not reach the shell intact "
+                          f"(a key lost to a left-over reader?); the screen shows:\n{self.text()}")
         if before != after:
             raise Failure(f"terminal settings changed by the program:\nbefore:\n{before}\nafter:\n{after}")
+
+    def program_pid(self):
+        """The process the shell in the pane runs at the moment."""
+        shell = int(self.info("#{pane_pid}"))
+        for task in os.listdir(f"/proc/{shell}/task"):
+            with open(f"/proc/{shell}/task/{task}/children") as f:
+                children = f.read().split()
+            if children:
+                return int(children[0])
+        raise Failure("the shell runs no program")
 
     def tty_settings(self):
         """The settings of the pane's terminal as they are right now."""
@@ -581,6 +595,30 @@ def scenario_ending(orv):
             p.keys("Enter")
         status = p.finish(status=None, prompt=False, killed=True)
         expect(status != "EXIT=0", f"interrupted program ended with {status}")
+
+        # The termination signal from outside, while keys are being read.
+        p.start('clear screen\n'
+                'i = 0\n'
+                'do\n'
+                '  i = i + 1\n'
+                '  print at(0,0) "looping ", i\n'
+                '  if inkey$(0.05) = "q" then break endif\n'
+                'loop\n')
+        p.wait_text("looping 3")
+        n = p.runs
+        orv = p.program_pid()
+        os.kill(orv, signal.SIGTERM)
+        # Whether the program stops or carries on, the terminal stays usable.
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline and os.path.exists(f"/proc/{orv}"):
+            time.sleep(0.05)
+        if os.path.exists(f"/proc/{orv}"):
+            p.type("q")
+            p.finish()
+        else:
+            if "press RETURN" in p.text():
+                p.keys("Enter")
+            p.finish(status=None, prompt=False, killed=True)
 
         # The -enter option waits for RETURN too, also on the screen.
         p.start('clear screen\nprint "with enter"\n', args="-enter")
