@@ -39,6 +39,12 @@ void readline() {
             linebuffer[length++] = static_cast<char>(c);
             if (c == '\n') break;
         }
+        // A line that fills the buffer exactly leaves its line feed behind;
+        // taking it now keeps it from reading as an extra empty line.
+        if (length == STRING_BUFFER_SIZE - 1 && linebuffer[length - 1] != '\n') {
+            c = getc(stdin);
+            if (c != '\n' && c != EOF) ungetc(c, stdin);
+        }
         linebuffer[length] = '\0';
     }
     currchar = linebuffer;
