@@ -57,6 +57,7 @@ int onechar() {
     if (!checkstream()) return 0;
     if (cinstr == stdin) {
         if (!currchar || !*currchar) readline();
+        if (!currchar) return 0;
         for (;;) {
             int c = static_cast<unsigned char>(*currchar);
             if (c == 0) return 0;  // left in place: the next call reads a new line
