@@ -153,7 +153,7 @@ int OrvInterface::Run() {
         ended = true;
         wanted = exitWanted;
         if (!wanted) quitRequested = true;
-        finished.notify_all();
+        if (pending) sem_post(pending);
     }
     // The event loop ended on its own: wait for the interpreter's decision.
     while (!wanted) {
@@ -211,6 +211,7 @@ const char *OrvInterface::GetMessageString() {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::string result;
     {
+        SignalHold quiet;
         std::lock_guard<std::mutex> hold(lock);
         if (quitRequested) result += "_QuitRequested|";
         quitRequested = false;

@@ -7,9 +7,12 @@
 // the result. Once the GUI has ended, Call() returns its fallback at once.
 #pragma once
 
+#include <semaphore.h>
+#include <signal.h>
+
 #include <QObject>
 #include <QRect>
-#include <condition_variable>
+#include <cerrno>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,6 +23,18 @@
 #include "oi.h"
 
 class QApplication;
+
+// Blocks asynchronous signals on the calling thread while it lives.
+struct SignalHold {
+    SignalHold() {
+        sigset_t all;
+        sigfillset(&all);
+        for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigdelset(&all, sig);
+        pthread_sigmask(SIG_BLOCK, &all, &old);
+    }
+    ~SignalHold() { pthread_sigmask(SIG_SETMASK, &old, nullptr); }
+    sigset_t old;
+};
 class QWidget;
 class OrvWindow;
 class OrvView;
@@ -92,17 +107,19 @@ private:
     void startMessaging();
     void exitRequested(int code);
     void readWakePipe();
-    void guiEnded();
     std::string collectWindowMessages();
 
     const OrvGuiHost *host;
     QApplication *app = nullptr;
     std::thread::id guiThread;
 
-    std::mutex lock;  // guards the fields below and every call's completion
-    std::condition_variable finished;
-    bool ended = false;       // the event loop is gone: calls return at once
-    bool exitWanted = false;  // the interpreter asked to exit
+    // Guards the fields below and every call's completion. The interpreter
+    // thread holds it only briefly and with signals blocked, so that a signal
+    // handler ending the process never leaves it taken.
+    std::mutex lock;
+    sem_t *pending = nullptr;  // the call the interpreter waits for, if any
+    bool ended = false;        // the event loop is gone: calls return at once
+    bool exitWanted = false;   // the interpreter asked to exit
     int exitCode = 0;
     bool quitRequested = false;
     std::string applicationQueue;
@@ -126,29 +143,44 @@ R OrvInterface::Call(F f, R fallback) {
         R result;
         bool done = false;
         bool abandoned = false;
+        sem_t ready;
+        explicit Job(R r) : result(r) { sem_init(&ready, 0, 0); }
+        ~Job() { sem_destroy(&ready); }
     };
-    auto job = std::make_shared<Job>(Job{fallback});
-    std::unique_lock<std::mutex> hold(lock);
-    if (ended) return fallback;
-    QMetaObject::invokeMethod(
-        this,
-        [this, job, f]() mutable {
-            {
+    auto job = std::make_shared<Job>(fallback);
+    {
+        SignalHold quiet;
+        std::lock_guard<std::mutex> hold(lock);
+        if (ended) return fallback;
+        pending = &job->ready;
+        QMetaObject::invokeMethod(
+            this,
+            [this, job, f]() mutable {
+                {
+                    std::lock_guard<std::mutex> g(lock);
+                    if (job->abandoned) return;
+                }
+                R value = f();
                 std::lock_guard<std::mutex> g(lock);
-                if (job->abandoned) return;
-            }
-            R value = f();
-            std::lock_guard<std::mutex> g(lock);
-            job->result = value;
-            job->done = true;
-            finished.notify_all();
-        },
-        Qt::QueuedConnection);
-    finished.wait(hold, [&job, this]() { return job->done || ended; });
-    if (!job->done) job->abandoned = true;
-    R result = job->done ? job->result : fallback;
-    bool stop = stopping;
-    hold.unlock();
+                job->result = value;
+                job->done = true;
+                sem_post(&job->ready);
+            },
+            Qt::QueuedConnection);
+    }
+    // Waiting holds no lock, so a signal handler may end the process from here.
+    while (sem_wait(&job->ready) != 0 && errno == EINTR) {
+    }
+    R result;
+    bool stop;
+    {
+        SignalHold quiet;
+        std::lock_guard<std::mutex> hold(lock);
+        pending = nullptr;
+        if (!job->done) job->abandoned = true;
+        result = job->done ? job->result : fallback;
+        stop = stopping;
+    }
     if (stop) host->stop(stopText.c_str());
     return result;
 }
