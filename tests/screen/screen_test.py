@@ -558,6 +558,24 @@ def scenario_screenstring(orv):
         p.finish(status=1)
         err = p.stderr()
         expect(err.startswith(f"---Error in {p.prog}.orv, line 7: illegal screen string\n"), f"stderr: {err!r}")
+
+        # Huge rectangles: putscreen visits only the cells on the screen (a
+        # string that ends early blanks them); getscreen$ refuses.
+        p.start('clear screen\n'
+                'print at(70,20) "xxxx"\n'
+                'print at(0,21) "yyyy"\n'
+                'putscreen "100000000,100000000:", 71, 20\n'
+                'print at(0,0) "put done"\n'
+                'inkey$\n'
+                'a$ = getscreen$(0,0,5000,5000)\n')
+        p.wait_at(0, 0, "put done")
+        rows = p.lines()
+        expect(rows[20][70:] == "x" + " " * 9 and rows[21].startswith("yyyy"), f"rows 20, 21: {rows[20:22]}")
+        p.keys("x")
+        p.finish(status=1)
+        err = p.stderr()
+        expect(err.startswith(f"---Error in {p.prog}.orv, line 7: screen rectangle too large for getscreen$: "
+                              "5001 x 5001\n"), f"stderr: {err!r}")
     finally:
         p.close()
 
@@ -644,7 +662,8 @@ def scenario_output(orv):
     screen still works when standard output is a pipe."""
     p = Pane(orv, "output")
     try:
-        program = ('clear screen\n'
+        program = ('print "before the screen"\n'
+                   'clear screen\n'
                    'open #1, "out.txt", "w"\n'
                    'print #1 "first line"\n'
                    'print #1 "second ";\n'
@@ -673,6 +692,17 @@ def scenario_output(orv):
         p.keys("x")
         p.wait_at(5, 7, "key x")
         p.finish()
+
+        # Standard output to a file: the screen still shows on the terminal,
+        # and the file gets the program's plain output, no screen codes.
+        os.remove(os.path.join(p.dir, "out.txt"))
+        p.start(program, pipe="> stdout.txt")
+        p.wait_at(5, 6, "first line")
+        expect_cell(p.cells(), 5, 6, "f", fg=GREEN)
+        p.keys("Up")
+        p.wait_at(5, 7, "key up")
+        p.finish()
+        expect(p.file("stdout.txt") == "before the screen\n", f"standard output: {p.file('stdout.txt')!r}")
     finally:
         p.close()
 
