@@ -734,9 +734,6 @@ int myformat(char *dest, double x, const char *format, const char *sep);
 //   cONESTRING  data = the text (owned)
 // cSEEK (mode "begin") and cSEEK2 (mode on the stack) differ by type only.
 
-Command *create_print(char kind);
-Command *create_myread(char kind, int whole_line);
-
 extern int read_controls;  // deliver control characters read by input (peek/poke "read_controls")
 extern int currstr;        // selected stream: > 0 reading, < 0 writing, +-1234 the console
 
