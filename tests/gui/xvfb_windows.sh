@@ -31,7 +31,8 @@ pixel() {  # colour of one screen pixel
     /usr/bin/convert "$work/shot.png" -format "%[pixel:p{$1,$2}]" info: 2>/dev/null
 }
 is_red() { case $(pixel "$1" "$2") in "srgb(255,0,0)" | red) return 0 ;; *) return 1 ;; esac; }
-not_red() { local p; p=$(pixel "$1" "$2") && [ -n "$p" ] && ! is_red "$1" "$2"; }
+is_blue() { case $(pixel "$1" "$2") in "srgb(0,0,255)" | blue) return 0 ;; *) return 1 ;; esac; }
+is_black() { case $(pixel "$1" "$2") in "srgb(0,0,0)" | black) return 0 ;; *) return 1 ;; esac; }
 
 find_window() { wid=$(xdotool search --name "^$1\$" 2>/dev/null | head -1); [ -n "$wid" ]; }
 geometry_is() {  # position and size of $wid as X reports them
@@ -45,18 +46,26 @@ pid=$!
 wait_for 30 find_window OrvXTest || fail "no window titled OrvXTest"
 wait_for 10 geometry_is 100,120 200x150 || fail "geometry: $(xdotool getwindowgeometry "$wid")"
 wait_for 10 is_red 200 195 || fail "window not painted red: $(pixel 200 195)"
-not_red 20 20 || fail "outside the window is red too"
+is_black 20 20 || fail "outside the window: $(pixel 20 20)"
 
 # Clicks and keys on a bare window make no event text of their own.
 xdotool mousemove 150 150 click 1 || fail "click"
 xdotool type --delay 5 "abc" || fail "type"
 "$here/wm_close.py" "$wid" || fail "close request"
 
-wait_for 30 find_window Renamed || fail "title did not change"
-wait_for 10 geometry_is 50,60 120x80 || fail "moved geometry: $(xdotool getwindowgeometry "$wid")"
-wait_for 10 is_red 100 100 || fail "moved window not red"
-wait_for 10 not_red 250 250 || fail "old place still red"
+# Updates are off: the window keeps showing red although its colour changed.
+wait_for 30 find_window Hidden || fail "title did not change to Hidden"
+for _ in 1 2 3 4 5 6; do
+    is_red 200 195 || fail "updates off, yet the window shows $(pixel 200 195)"
+    sleep 0.05
+done
 "$here/wm_close.py" "$wid" || fail "second close request"
+
+wait_for 30 find_window Renamed || fail "title did not change to Renamed"
+wait_for 10 geometry_is 50,60 120x80 || fail "moved geometry: $(xdotool getwindowgeometry "$wid")"
+wait_for 10 is_blue 100 100 || fail "moved window not blue: $(pixel 100 100)"
+wait_for 10 is_black 250 250 || fail "old place still shows $(pixel 250 250)"
+"$here/wm_close.py" "$wid" || fail "third close request"
 
 for _ in $(seq 600); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
 kill -0 $pid 2>/dev/null && fail "program did not end"
@@ -65,6 +74,7 @@ status=$?
 expected='first: w:_QuitRequested|
 100 120 200 150
 second: w:_QuitRequested|
+third: w:_QuitRequested|
 50 60 120 80
 0'
 [ "$(cat "$work/out")" = "$expected" ] || fail "output:
