@@ -22,6 +22,19 @@ void *gui_symbol_if_loaded(const char *name);
         return function;                                                              \
     }())
 
+// Helpers of the executors (gui/bridge/graphic.cpp).
+struct Command;
+// The window check: false, after reporting "Got no window to draw", while no
+// window is open.
+bool have_window();
+// Tells the runtime the command's line and library, for its error messages.
+void tell_line(Command *cmd);
+// The argument on top of the value stack; valid until the next push.
+const char *pop_text();
+double pop_value();
+// A number truncated toward zero to an int, saturating instead of overflowing.
+int to_int(double value);
+
 // The localisation lookup: the text itself until the program switched
 // localisation on, its translation after that.
 const char *_L(const char *text);

@@ -9,9 +9,6 @@
 int winopened = 0;
 int localize_on = 0;
 
-namespace {
-
-// The window check: most GUI statements need an open window.
 bool have_window() {
     if (winopened) return true;
     error(ERROR, "Got no window to draw");
@@ -25,13 +22,14 @@ void tell_line(Command *cmd) {
 const char *pop_text() { return static_cast<const char *>(pop(stSTRING)->data); }
 double pop_value() { return pop(stNUMBER)->value; }
 
-// Numbers truncated toward zero to an int, saturating instead of overflowing.
 int to_int(double value) {
     if (std::isnan(value)) return 0;
     if (value >= 2147483647.0) return 2147483647;
     if (value <= -2147483648.0) return -2147483647 - 1;
     return static_cast<int>(value);
 }
+
+namespace {
 
 void openwin(Command *cmd) {
     const char *title = pop_text();
