@@ -488,6 +488,18 @@ def scenario_timeout(orv):
         p.keys("Down")
         p.wait_at(0, 4, "bye")
         p.finish()
+
+        # With the program's own signal handling the key readers must still
+        # end when their time is up.
+        p.start('on interrupt break\n'
+                'clear screen\n'
+                'for i = 1 to 10\n'
+                '  a$ = inkey$(0.05)\n'
+                'next i\n'
+                'print "survived <" + a$ + ">"\n')
+        p.wait_at(0, 0, "survived <>")
+        expect(p.info("#{alternate_on}") == "1", "the key readers threw the terminal off the program's screen")
+        p.finish()
     finally:
         p.close()
 
@@ -613,6 +625,19 @@ def scenario_ending(orv):
             p.keys("Enter")
         status = p.finish(status=None, prompt=False, killed=True)
         expect(status != "EXIT=0", f"interrupted program ended with {status}")
+
+        # The interrupt again, now with the program's own signal handling:
+        # a fatal error, the closing prompt, RETURN.
+        p.start('on interrupt break\n'
+                'clear screen\n'
+                'print "waiting"\n'
+                'k$ = inkey$\n'
+                'print "never"\n')
+        p.wait_text("waiting")
+        p.keys("C-c")
+        p.wait_text("---Program done, press RETURN---")
+        p.finish(status=1)
+        expect("keyboard interrupt, cannot proceed." in p.stderr(), f"stderr: {p.stderr()!r}")
 
         # The termination signal from outside, while keys are being read.
         p.start('clear screen\n'
