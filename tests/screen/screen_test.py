@@ -663,6 +663,10 @@ def scenario_ending(orv):
                 p.keys("Enter")
             p.finish(status=None, prompt=False, killed=True)
 
+        # exit ends at once, without the closing prompt.
+        p.start('clear screen\nprint "leaving"\nexit 3\n')
+        p.finish(status=3, prompt=False)
+
         # The -enter option waits for RETURN too, also on the screen.
         p.start('clear screen\nprint "with enter"\n', args="-enter")
         p.wait_text("---Press RETURN to continue")
