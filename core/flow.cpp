@@ -1,9 +1,9 @@
 // Jumps, gosub and subroutine calls, returns, parameters and return values,
 // and compiling or executing subroutines by name at run time.
+#include "flow.h"
+
 #include <cstdlib>
 #include <cstring>
-
-#include "orv.h"
 
 namespace {
 
@@ -59,7 +59,30 @@ const char *parameter_word(int type) {
 
 const char *result_word(int kind) { return kind == 2 ? "a string" : "a number"; }
 
+bool is_marker(int type) {
+    switch (type) {
+        case cLABEL:
+        case cSUBLINK:
+        case cNOP:
+        case cBREAK_HERE:
+        case cCONTINUE_HERE:
+        case cCONTINUE_CORRECTION:
+        case cBREAK_MARK:
+        case cUSER_FUNCTION:
+        case cEND_FUNCTION:
+        case cDOCU:
+        case cDATA: return true;
+        default: return false;
+    }
+}
+
 }  // namespace
+
+Command *jump_landing(Command *destination) {
+    Command *landing = destination;
+    while (landing->next && landing->next != cmdhead && is_marker(landing->next->type)) landing = landing->next;
+    return landing;
+}
 
 void reshufflestack(StackEntry *entry) {
     // Stack from the top: return address, last argument, ..., first argument,
@@ -133,7 +156,7 @@ void jump(Command *cmd) {
                private_label ? " (not in this sub)" : "");
         return;
     }
-    cmd->target = destination;
+    cmd->target = jump_landing(destination);
     switch (cmd->type) {
         case cGOTO: cmd->type = cQGOTO; break;
         case cGOSUB: cmd->type = cQGOSUB; break;
@@ -152,7 +175,7 @@ void jump(Command *cmd) {
             error(ERROR, "cannot jump between switch statements");
         return;
     }
-    current = destination;
+    current = cmd->target;
 }
 
 void myreturn(Command *cmd) {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "orv.h"
+#include "flow.h"
 
 namespace {
 
@@ -210,7 +210,7 @@ void mybreak(Command *cmd) {
         }
     }
     if (!here || here == cmdhead) error(FATAL, "break has left program");
-    cmd->target = here;
+    cmd->target = here = jump_landing(here);
     if (crossed) {
         cmd->aux = crossed;
     } else {
@@ -250,7 +250,7 @@ void mycontinue(Command *cmd) {
         }
     }
     if (!here) error(FATAL, "continue has left program");
-    cmd->target = here;
+    cmd->target = here = jump_landing(here);
     if (crossed) {
         cmd->aux = crossed;
     } else {

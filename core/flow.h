@@ -1,0 +1,8 @@
+// Helpers shared by the jump and structured-flow executors.
+#pragma once
+
+#include "orv.h"
+
+// Where a resolved jump to `destination` continues from: marker commands
+// right after it have nothing to do, so the run loop may start after them.
+Command *jump_landing(Command *destination);
