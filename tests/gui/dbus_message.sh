@@ -47,4 +47,8 @@ done
 [ -n "$sent" ] || fail "dbus-send found no orv program"
 wait $receiver
 [ "$(cat "$work/c")" = '_Scripting:from dbus-send|' ] || fail "dbus-send receiver printed: $(cat "$work/c" "$work/c.err")"
+# A program may send to itself: the text comes back in its own message$.
+out=$("$orv" -execute 'm$ = message$ : print message send "application/x-vnd.orv-app", "to myself" : m$ = message$ : print m$' 2>/dev/null </dev/null)
+[ "$out" = '0
+_Scripting:to myself|' ] || fail "sending to itself: $out"
 echo "dbus_message: ok"
