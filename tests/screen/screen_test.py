@@ -455,7 +455,7 @@ def scenario_timeout(orv):
     try:
         p.start('clear screen\n'
                 'print "start"\n'
-                'a$ = inkey$(3)\n'
+                'a$ = inkey$(4)\n'
                 'print "timeout <" + a$ + ">"\n'
                 'for i = 1 to 40\n'
                 '  b$ = inkey$(0)\n'
@@ -470,7 +470,7 @@ def scenario_timeout(orv):
         started = time.monotonic()
         p.wait_at(0, 1, "timeout <>")
         waited = time.monotonic() - started
-        expect(waited >= 1.5, f"inkey$(3) returned after {waited:.2f} seconds")
+        expect(waited >= 2.0, f"inkey$(4) returned after {waited:.2f} seconds")
         p.wait_at(0, 2, "zero <>")
         # Ending the key readers must leave the screen in program mode: the
         # program's own screen still up, no echo, single characters.
