@@ -68,8 +68,18 @@ void remove_switch_entries(int keep, bool to_return) {
     stackhead = target;
 }
 
+// Removes the entries of `count` switch statements that a break or continue
+// leaves. Entries of a caller (below a return address) are never touched,
+// however the switch was entered.
 void leave_switches(int count) {
-    for (int i = 0; i < count; ++i) remove_switch_entries(0, false);
+    for (int i = 0; i < count; ++i) {
+        StackEntry *entry = stackhead->next;
+        while (entry && entry->type != stSWITCH_MARK && entry->type != stRETADD && entry->type != stRETADDCALL &&
+               entry->type != stROOT)
+            entry = entry->next;
+        if (!entry || entry->type != stSWITCH_MARK) return;
+        remove_switch_entries(0, false);
+    }
 }
 
 int levels_of(const Command *cmd) { return cmd->count > 0 ? cmd->count : 1; }
