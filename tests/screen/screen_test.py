@@ -470,7 +470,7 @@ def scenario_timeout(orv):
         started = time.monotonic()
         p.wait_at(0, 1, "timeout <>")
         waited = time.monotonic() - started
-        expect(waited >= 2.0, f"inkey$(4) returned after {waited:.2f} seconds")
+        expect(2.0 <= waited < 30, f"inkey$(4) returned after {waited:.2f} seconds")
         p.wait_at(0, 2, "zero <>")
         # Ending the key readers must leave the screen in program mode: the
         # program's own screen still up, no echo, single characters.
