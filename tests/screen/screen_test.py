@@ -325,6 +325,19 @@ def scenario_scroll(orv):
         expect(rows == expected, f"screen after scrolling:\n" + "\n".join(rows))
         p.type("q")
         p.finish()
+
+        # Text that ends in the last cell scrolls once, at the newline, as on
+        # a terminal, not once for the wrap and again for the newline.
+        p.start('clear screen\n'
+                'print "first"\n'
+                'print at(75,24) "abcde"\n'
+                'print "after";\n'
+                'inkey$\n')
+        p.wait_at(0, 24, "after")
+        rows = p.lines()
+        expect(rows[23] == " " * 75 + "abcde" and rows[0].rstrip() == "", f"rows 0, 23: {rows[0]!r} {rows[23]!r}")
+        p.type("q")
+        p.finish()
     finally:
         p.close()
 
