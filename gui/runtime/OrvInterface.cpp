@@ -226,7 +226,12 @@ const char *OrvInterface::GetMessageString() {
 
 std::string OrvInterface::collectWindowMessages() {
     std::string text;
-    for (OrvWindow *window : windows) text += window->getMessages();
+    for (OrvWindow *window : windows) {
+        // Helper windows (tooltips, calendar pop-ups) keep no events for the program.
+        const QString title = window->windowTitle();
+        if (title == "_TOOLTIPWINDOW" || title == "_CALENDARWINDOW") continue;
+        text += window->getMessages();
+    }
     return text;
 }
 
