@@ -21,10 +21,11 @@ int tileol = 0;
 
 namespace {
 
-// Labels, subroutines and sublinks by name, each list in creation order, so
-// that duplicate checks and lookups do not walk the whole label chain.
-std::unordered_map<std::string, std::vector<Command *>> &label_index() {
-    static std::unordered_map<std::string, std::vector<Command *>> index;
+// Labels, subroutines and sublinks by name, so that duplicate checks and
+// lookups do not walk the whole label chain. Names are unique among them:
+// a second one of the same name is refused.
+std::unordered_map<std::string, Command *> &label_index() {
+    static std::unordered_map<std::string, Command *> index(1 << 14);
     return index;
 }
 
@@ -36,7 +37,21 @@ void chain_label(Command *cmd) {
     labelhead = cmd;
 }
 
-bool label_exists(const char *name) { return label_index().count(name) != 0; }
+// Labels the compiler makes for control structures are "***" and a number;
+// they are unique by construction and found by their number.
+std::vector<Command *> &fresh_labels() {
+    static std::vector<Command *> labels;
+    return labels;
+}
+
+long fresh_number(const char *name) {
+    if (strncmp(name, "***", 3) != 0 || !name[3]) return -1;
+    char *end = nullptr;
+    long number = strtol(name + 3, &end, 10);
+    return *end || number < 0 ? -1 : number;
+}
+
+bool label_exists(const char *name) { return label_index().find(name) != label_index().end(); }
 
 Command *last_data = nullptr;
 
@@ -83,6 +98,17 @@ Command *create_call(const char *name) {
 }
 
 Command *create_label(const char *name, int type) {
+    long fresh = type == cLABEL ? fresh_number(name) : -1;
+    if (fresh >= 0) {
+        std::vector<Command *> &labels = fresh_labels();
+        if (static_cast<size_t>(fresh) >= labels.size())
+            labels.resize(static_cast<size_t>(fresh) + 1 + labels.size() / 2);
+        Command *cmd = add_command(cLABEL, nullptr);
+        cmd->data = my_strdup(name);
+        chain_label(cmd);
+        labels[static_cast<size_t>(fresh)] = cmd;
+        return cmd;
+    }
     if (label_exists(name)) {
         errorf(ERROR, "duplicate %s '%s'", type == cLABEL ? "label" : "subroutine", strip(name));
         return nullptr;
@@ -90,7 +116,7 @@ Command *create_label(const char *name, int type) {
     Command *cmd = add_command(type, nullptr);
     cmd->data = my_strdup(name);
     chain_label(cmd);
-    label_index()[name].push_back(cmd);
+    label_index().emplace(name, cmd);
     return cmd;
 }
 
@@ -106,7 +132,7 @@ Command *create_sublink(const char *name) {
     Command *cmd = add_command(cSUBLINK, nullptr);
     cmd->data = my_strdup(link);
     chain_label(cmd);
-    label_index()[link].push_back(cmd);
+    label_index().emplace(link, cmd);
     return cmd;
 }
 
@@ -119,6 +145,12 @@ Command *create_endfunction() {
 
 Command *search_label(const char *name, int flags) {
     if (!name) return nullptr;
+    long fresh = fresh_number(name);
+    if (fresh >= 0) {
+        std::vector<Command *> &labels = fresh_labels();
+        if (!(flags & 4) || static_cast<size_t>(fresh) >= labels.size()) return nullptr;
+        return labels[static_cast<size_t>(fresh)];
+    }
     std::string key(name);
     if (flags & 8) {
         size_t at = key.find('@');
@@ -126,11 +158,10 @@ Command *search_label(const char *name, int flags) {
     }
     auto found = label_index().find(key);
     if (found == label_index().end()) return nullptr;
-    for (Command *cmd : found->second) {
-        if (cmd->type == cUSER_FUNCTION && (flags & 1)) return cmd;
-        if (cmd->type == cSUBLINK && (flags & 2)) return cmd->next;
-        if (cmd->type == cLABEL && (flags & 4)) return cmd;
-    }
+    Command *cmd = found->second;
+    if (cmd->type == cUSER_FUNCTION && (flags & 1)) return cmd;
+    if (cmd->type == cSUBLINK && (flags & 2)) return cmd->next;
+    if (cmd->type == cLABEL && (flags & 4)) return cmd;
     return nullptr;
 }
 
