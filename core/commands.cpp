@@ -1,7 +1,7 @@
 // The command list and the run loop that walks it.
 #include <cstring>
 
-#include "orv.h"
+#include "fastpath.h"
 
 Command *cmdroot = nullptr;
 Command *cmdhead = nullptr;
@@ -246,10 +246,16 @@ void run_it() {
         print_documentation();
         return;
     }
+    optimize_program();
     while (current != cmdhead && endreason == erNONE) {
         Command *cmd = current;
-        if (infolevel > NOTE) std_diag("executing", cmd->type, cmd->name);
+        if (infolevel > NOTE) {
+            // The trace shows every command as compiled.
+            if (fused_count) unfuse_all();
+            std_diag("executing", cmd->type, cmd->name);
+        }
         switch (cmd->type) {
+            case cFUSED: run_fused(cmd); break;
             case cLABEL:
             case cSUBLINK:
             case cNOP:

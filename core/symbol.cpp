@@ -2,7 +2,7 @@
 // commands that read and write variables through their cached storage.
 #include <cstring>
 
-#include "orv.h"
+#include "fastpath.h"
 
 SymbolList *symroot = nullptr;
 SymbolList *symhead = nullptr;
@@ -178,6 +178,8 @@ void makestatic(Command *cmd) {
     Symbol *local = get_sym(plain, cmd->count, 2);
     link_symbols(local, storage);
 }
+
+double *resolve_number(Command *cmd) { return number_storage(cmd); }
 
 void pushdblsym(Command *cmd) { push_number(*number_storage(cmd)); }
 

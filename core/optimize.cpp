@@ -1,0 +1,596 @@
+// A pass before the run loop that fuses runs of plain numeric commands
+// (constants, variables, arithmetic, comparisons, stores, for-loop checks,
+// decisions) into one command evaluated on a small local stack of doubles.
+//
+// The command list stays the program's truth: the first command of a run
+// becomes the fused command (its own type and operand are kept in the fused
+// record), and the commands it stands for stay linked, unchanged, so that
+// walks over the list (break, continue, on-goto lists) see what they always
+// saw. A run never contains a label or any other command that control can
+// reach other than from its predecessor, and the fused command leaves
+// `current` on the last command it executed, so the run loop's normal advance
+// goes on after it. Whenever the fast way does not apply (an operand below
+// the run is not a number), the first command runs as itself and the rest of
+// the run follows as plain commands.
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+#include "builtins.h"
+#include "fastpath.h"
+
+int fused_count = 0;
+
+namespace {
+
+enum OpCode : unsigned char {
+    oK,   // push constant
+    oV,   // push variable
+    oST,  // pop into variable
+    oADD,
+    oSUB,
+    oMUL,
+    oDIV,
+    oPOW,
+    oNEG,
+    oLT,
+    oGT,
+    oLE,
+    oGE,
+    oEQ,
+    oNE,
+    oAND,
+    oOR,
+    oNOT,
+    oFN,        // numeric built-in function computed here
+    oFORCHECK,  // for-loop bounds check
+    oCALL,      // any other command: run its own executor on the real stack
+    oDECIDE,    // ends the run
+    oSHORT,     // and/or short cut, ends the run
+    // operand folded into the operation
+    oADDK,
+    oSUBK,
+    oMULK,
+    oADDV,
+    oSUBV,
+    oMULV,
+    oLTK,
+    oGTK,
+    oLEK,
+    oGEK,
+    oEQK,
+    oNEK,
+};
+
+struct Op {
+    unsigned char code;
+    signed char pops, pushes;  // effect of an oCALL on the real stack
+    int kind;                  // function kind of oFN
+    double k;                  // constant of oK and the ...K forms
+    Command *cmd;              // the command (its variable for oV, oST and ...V)
+    Command *last;             // last command the op stands for (for errors and bail-outs)
+};
+
+struct Fused {
+    Command *head;
+    int type;       // the head's own type
+    void *data;     // and operand
+    int preload;    // numbers taken from the real stack at the start
+    int absorbed;   // commands the run stands for, head included
+    Command *last;  // last command of the run
+    int count;
+    Op ops[1];
+};
+
+constexpr int MAX_DEPTH = 32;
+constexpr int MAX_PRELOAD = 4;
+constexpr int MAX_OPS = 256;
+
+Fused **all_fused = nullptr;
+int fused_room = 0;
+
+bool pure_function(int kind) {
+    switch (kind) {
+        case fSIN:
+        case fASIN:
+        case fCOS:
+        case fACOS:
+        case fTAN:
+        case fATAN:
+        case fATAN2:
+        case fEXP:
+        case fLOG:
+        case fLOG2:
+        case fSQRT:
+        case fSQR:
+        case fABS:
+        case fSIG:
+        case fINT:
+        case fFRAC:
+        case fMOD:
+        case fMIN:
+        case fMAX:
+        case fAND:
+        case fOR:
+        case fEOR: return true;
+        default: return false;
+    }
+}
+
+// The numeric functions, computed exactly as builtins/function.cpp does.
+double truncate_number(double x) { return x >= 0 ? std::floor(x) : -std::floor(-x); }
+double fraction_of(double x) { return x >= 0 ? x - std::floor(x) : x + std::floor(-x); }
+double modulo_of(double x, double y) {
+    double q = std::trunc(x / y);
+    if (!std::isfinite(q)) return x;
+    if (q < 2147483648.0 && q >= -2147483648.0) q = static_cast<int>(q);
+    return x - y * q;
+}
+
+double compute_function(int kind, double x, double y) {
+    switch (kind) {
+        case fSIN: return std::sin(x);
+        case fASIN: return std::asin(x);
+        case fCOS: return std::cos(x);
+        case fACOS: return std::acos(x);
+        case fTAN: return std::tan(x);
+        case fATAN: return std::atan(x);
+        case fATAN2: return std::atan2(x, y);
+        case fEXP: return std::exp(x);
+        case fLOG: return std::log(x);
+        case fLOG2: return std::log(x) / std::log(y);
+        case fSQRT: return std::sqrt(x);
+        case fSQR: return x * x;
+        case fABS: return std::fabs(x);
+        case fSIG: return x < 0 ? -1 : x > 0 ? 1 : 0;
+        case fINT: return truncate_number(x);
+        case fFRAC: return fraction_of(x);
+        case fMOD: return modulo_of(x, y);
+        case fMIN: return (x <= y || std::isnan(x) || std::isnan(y)) ? x : y;
+        case fMAX: return x > y ? x : y;
+        case fAND: return to_int(x) & to_int(y);
+        case fOR: return to_int(x) | to_int(y);
+        case fEOR: return to_int(x) ^ to_int(y);
+        default: return 0;
+    }
+}
+
+// Stack effect of a command that may join a run; false for any other.
+// `ends` is set for the commands that end a run.
+bool effect(const Command *cmd, int &pops, int &pushes, bool &ends) {
+    ends = false;
+    pops = 0;
+    pushes = 0;
+    switch (cmd->type) {
+        case cPUSHDBL:
+            if (!cmd->data) return false;
+            pushes = 1;
+            return true;
+        case cPUSHDBLSYM:
+            if (!cmd->name) return false;
+            pushes = 1;
+            return true;
+        case cPOPDBLSYM:
+            if (!cmd->name) return false;
+            pops = 1;
+            return true;
+        case cDBLADD:
+        case cDBLMIN:
+        case cDBLMUL:
+        case cDBLDIV:
+        case cDBLPOW:
+        case cLT:
+        case cGT:
+        case cLE:
+        case cGE:
+        case cEQ:
+        case cNE:
+        case cAND:
+        case cOR:
+            pops = 2;
+            pushes = 1;
+            return true;
+        case cNEGATE:
+        case cNOT:
+            pops = 1;
+            pushes = 1;
+            return true;
+        case cFUNCTION:
+            if (!pure_function(cmd->count)) return false;
+            pops = function_arg_count(cmd->count);
+            pushes = 1;
+            return true;
+        case cFORCHECK:
+            pops = 4;
+            pushes = 1;
+            return true;
+        case cFORINCREMENT:
+            pops = 2;
+            pushes = 2;
+            return true;
+        case cDECIDE:
+            pops = 1;
+            ends = true;
+            return true;
+        case cANDSHORT:
+        case cORSHORT:
+            pops = 1;
+            pushes = 1;
+            ends = true;
+            return true;
+        default: return false;
+    }
+}
+
+int plain_code(int type) {
+    switch (type) {
+        case cDBLADD: return oADD;
+        case cDBLMIN: return oSUB;
+        case cDBLMUL: return oMUL;
+        case cDBLDIV: return oDIV;
+        case cDBLPOW: return oPOW;
+        case cLT: return oLT;
+        case cGT: return oGT;
+        case cLE: return oLE;
+        case cGE: return oGE;
+        case cEQ: return oEQ;
+        case cNE: return oNE;
+        case cAND: return oAND;
+        case cOR: return oOR;
+        case cNEGATE: return oNEG;
+        case cNOT: return oNOT;
+        case cFORCHECK: return oFORCHECK;
+        case cDECIDE: return oDECIDE;
+        case cANDSHORT:
+        case cORSHORT: return oSHORT;
+        default: return oCALL;
+    }
+}
+
+// The form of a binary operation with a constant or variable right operand.
+int folded_code(int code, bool constant) {
+    if (constant) {
+        switch (code) {
+            case oADD: return oADDK;
+            case oSUB: return oSUBK;
+            case oMUL: return oMULK;
+            case oLT: return oLTK;
+            case oGT: return oGTK;
+            case oLE: return oLEK;
+            case oGE: return oGEK;
+            case oEQ: return oEQK;
+            case oNE: return oNEK;
+            default: return -1;
+        }
+    }
+    switch (code) {
+        case oADD: return oADDV;
+        case oSUB: return oSUBV;
+        case oMUL: return oMULV;
+        default: return -1;
+    }
+}
+
+// Runs one command of a run by its own executor.
+void execute_plain(Command *cmd) {
+    switch (cmd->type) {
+        case cPUSHDBL: pushdbl(cmd); break;
+        case cPUSHDBLSYM: pushdblsym(cmd); break;
+        case cPOPDBLSYM: popdblsym(cmd); break;
+        case cDBLADD:
+        case cDBLMIN:
+        case cDBLMUL:
+        case cDBLDIV:
+        case cDBLPOW: dblbin(cmd); break;
+        case cNEGATE: negate(); break;
+        case cLT:
+        case cGT:
+        case cLE:
+        case cGE:
+        case cEQ:
+        case cNE: dblrelop(cmd); break;
+        case cAND:
+        case cOR:
+        case cNOT: boole(cmd); break;
+        case cFUNCTION: function(cmd); break;
+        case cFORCHECK: forcheck(cmd); break;
+        case cFORINCREMENT: forincrement(cmd); break;
+        case cDECIDE: decide(cmd); break;
+        case cANDSHORT:
+        case cORSHORT: logical_shortcut(cmd); break;
+        default: break;
+    }
+}
+
+// Runs a command of a run by its own executor, the fused head as itself.
+void execute_original(Fused *fused, Command *cmd) {
+    if (cmd != fused->head) {
+        execute_plain(cmd);
+        return;
+    }
+    cmd->type = fused->type;
+    cmd->data = fused->data;
+    execute_plain(cmd);
+    // The executor may have left the run (an error); the fused form stays.
+    cmd->type = cFUSED;
+    cmd->data = fused;
+}
+
+void remember(Fused *fused) {
+    if (fused_count == fused_room) {
+        fused_room = fused_room ? fused_room * 2 : 64;
+        all_fused = static_cast<Fused **>(my_realloc(all_fused, sizeof(Fused *) * fused_room));
+    }
+    all_fused[fused_count++] = fused;
+}
+
+// Builds the run that starts at `first`; returns the command after it.
+Command *build_run(Command *first) {
+    Op ops[MAX_OPS];
+    int count = 0, depth = 0, lowest = 0, highest = 0, absorbed = 0;
+    Command *cmd = first, *last = nullptr;
+    while (cmd && cmd != cmdhead && count < MAX_OPS - 1) {
+        int pops, pushes;
+        bool ends;
+        if (!effect(cmd, pops, pushes, ends)) break;
+        int below = depth - pops;
+        if (below < lowest && -below > MAX_PRELOAD) break;
+        // Room for the preloaded numbers below and a short cut's copy above.
+        if (depth + pushes > MAX_DEPTH - MAX_PRELOAD - 2) break;
+        Op op{};
+        op.cmd = cmd;
+        op.last = cmd;
+        op.pops = static_cast<signed char>(pops);
+        op.pushes = static_cast<signed char>(pushes);
+        switch (cmd->type) {
+            case cPUSHDBL:
+                op.code = oK;
+                op.k = *static_cast<double *>(cmd->data);
+                break;
+            case cPUSHDBLSYM: op.code = oV; break;
+            case cPOPDBLSYM: op.code = oST; break;
+            case cFUNCTION:
+                op.code = oFN;
+                op.kind = cmd->count;
+                break;
+            default: op.code = static_cast<unsigned char>(plain_code(cmd->type)); break;
+        }
+        // Fold a constant or variable pushed right before a binary operation.
+        if (count > 0 && op.pops == 2 && op.code != oCALL && op.code != oFN) {
+            Op &previous = ops[count - 1];
+            int folded = -1;
+            if (previous.code == oK)
+                folded = folded_code(op.code, true);
+            else if (previous.code == oV)
+                folded = folded_code(op.code, false);
+            // The folded operand must have been pushed within the run.
+            if (folded >= 0) {
+                previous.code = static_cast<unsigned char>(folded);
+                previous.last = cmd;
+                previous.pops = 1;
+                previous.pushes = 1;
+                depth = below + pushes;
+                if (below < lowest) lowest = below;
+                last = cmd;
+                ++absorbed;
+                cmd = cmd->next;
+                if (ends) break;
+                continue;
+            }
+        }
+        ops[count++] = op;
+        if (below < lowest) lowest = below;
+        depth = below + pushes;
+        if (depth > highest) highest = depth;
+        last = cmd;
+        ++absorbed;
+        cmd = cmd->next;
+        if (ends) break;
+    }
+    if (absorbed < 2) return first->next;
+    Fused *fused = static_cast<Fused *>(my_malloc(sizeof(Fused) + sizeof(Op) * count));
+    fused->head = first;
+    fused->type = first->type;
+    fused->data = first->data;
+    fused->preload = -lowest;
+    fused->absorbed = absorbed;
+    fused->last = last;
+    fused->count = count;
+    memcpy(fused->ops, ops, sizeof(Op) * count);
+    first->type = cFUSED;
+    first->data = fused;
+    remember(fused);
+    return last->next;
+}
+
+// Makes the real stack hold the local values: the `mirrored` top entries of
+// the real stack are replaced by the `depth` values.
+inline void write_back(const double *values, int depth, int mirrored) {
+    for (int i = 0; i < mirrored; ++i) stackhead = stackhead->next;
+    for (int i = 0; i < depth; ++i) push_number(values[i]);
+}
+
+// Reads the `depth` top entries of the real stack; false if one is not a number.
+inline bool read_top(double *values, int depth) {
+    StackEntry *entry = stackhead;
+    for (int i = depth - 1; i >= 0; --i) {
+        entry = entry->next;
+        if (!entry || entry->type != stNUMBER) return false;
+        values[i] = entry->value;
+    }
+    return true;
+}
+
+inline bool holds(int code, double left, double right) {
+    switch (code) {
+        case oLT:
+        case oLTK: return left < right;
+        case oGT:
+        case oGTK: return left > right;
+        case oLE:
+        case oLEK: return left <= right;
+        case oGE:
+        case oGEK: return left >= right;
+        case oEQ:
+        case oEQK: return left == right;
+        default: return left != right;
+    }
+}
+
+inline double divide(const Op &op, double left, double right) {
+    if (std::fabs(right) < DBL_MIN) {
+        if (infolevel >= NOTE) {
+            current = op.last;
+            errorf(NOTE, "Division by zero, set to %g", DBL_MAX);
+        }
+        return DBL_MAX;
+    }
+    return left / right;
+}
+
+}  // namespace
+
+void optimize_program() {
+    if (infolevel > NOTE) return;
+    for (Command *cmd = cmdroot; cmd && cmd != cmdhead;) {
+        if (cmd->type == cFUSED) {
+            Fused *fused = static_cast<Fused *>(cmd->data);
+            cmd = fused->last->next;
+            continue;
+        }
+        cmd = build_run(cmd);
+    }
+}
+
+void unfuse_all() {
+    for (int i = 0; i < fused_count; ++i) {
+        Fused *fused = all_fused[i];
+        fused->head->type = fused->type;
+        fused->head->data = fused->data;
+        my_free(fused);
+    }
+    fused_count = 0;
+}
+
+void run_fused(Command *head) {
+    Fused *fused = static_cast<Fused *>(head->data);
+    double v[MAX_DEPTH];
+    int d = fused->preload;
+    int mirrored = d;
+    if (d && !read_top(v, d)) {
+        // Something other than a number lies below: the head runs as itself
+        // (and reports what is wrong), the rest as plain commands.
+        execute_original(fused, head);
+        return;
+    }
+    const Op *op = fused->ops, *end = op + fused->count;
+    for (; op != end; ++op) {
+        switch (op->code) {
+            case oK: v[d++] = op->k; break;
+            case oV: v[d++] = *number_slot(op->cmd); break;
+            case oST: *number_slot(op->cmd) = v[--d]; break;
+            case oADD:
+                --d;
+                v[d - 1] += v[d];
+                break;
+            case oSUB:
+                --d;
+                v[d - 1] -= v[d];
+                break;
+            case oMUL:
+                --d;
+                v[d - 1] *= v[d];
+                break;
+            case oDIV:
+                --d;
+                v[d - 1] = divide(*op, v[d - 1], v[d]);
+                break;
+            case oADDK: v[d - 1] += op->k; break;
+            case oSUBK: v[d - 1] -= op->k; break;
+            case oMULK: v[d - 1] *= op->k; break;
+            case oADDV: v[d - 1] += *number_slot(op->cmd); break;
+            case oSUBV: v[d - 1] -= *number_slot(op->cmd); break;
+            case oMULV: v[d - 1] *= *number_slot(op->cmd); break;
+            case oPOW: {
+                double right = v[--d], left = v[d - 1];
+                if ((left == 0.0 && right <= 0.0) || (left < 0.0 && right != std::trunc(right))) {
+                    write_back(v, d, mirrored);
+                    current = op->last;
+                    error(ERROR, "result is not a real number");
+                    return;
+                }
+                v[d - 1] = std::pow(left, right);
+                break;
+            }
+            case oNEG: v[d - 1] = -v[d - 1]; break;
+            case oLT:
+            case oGT:
+            case oLE:
+            case oGE:
+            case oEQ:
+            case oNE:
+                --d;
+                v[d - 1] = holds(op->code, v[d - 1], v[d]) ? 1 : 0;
+                break;
+            case oLTK:
+            case oGTK:
+            case oLEK:
+            case oGEK:
+            case oEQK:
+            case oNEK: v[d - 1] = holds(op->code, v[d - 1], op->k) ? 1 : 0; break;
+            case oAND:
+                --d;
+                v[d - 1] = (to_int(v[d - 1]) != 0 && to_int(v[d]) != 0) ? 1 : 0;
+                break;
+            case oOR:
+                --d;
+                v[d - 1] = (to_int(v[d - 1]) != 0 || to_int(v[d]) != 0) ? 1 : 0;
+                break;
+            case oNOT: v[d - 1] = to_int(v[d - 1]) == 0 ? 1 : 0; break;
+            case oFN:
+                if (op->pops == 2) {
+                    --d;
+                    v[d - 1] = compute_function(op->kind, v[d - 1], v[d]);
+                } else if (op->pops == 1) {
+                    v[d - 1] = compute_function(op->kind, v[d - 1], 0);
+                } else {
+                    v[d++] = compute_function(op->kind, 0, 0);
+                }
+                break;
+            case oFORCHECK: {
+                double value = v[d - 1], step = v[d - 2], limit = v[d - 3], from = v[d - 4];
+                d -= 3;
+                bool inside =
+                    (step >= 0 && from <= value && value <= limit) || (step <= 0 && limit <= value && value <= from);
+                v[d - 1] = inside ? 1 : 0;
+                break;
+            }
+            case oCALL: {
+                write_back(v, d, mirrored);
+                current = op->cmd;
+                execute_original(fused, op->cmd);
+                d += op->pushes - op->pops;
+                mirrored = d;
+                if (endreason != erNONE || !read_top(v, d)) return;
+                break;
+            }
+            case oDECIDE: {
+                double value = v[--d];
+                write_back(v, d, mirrored);
+                current = value != 0.0 ? op->cmd->next : op->cmd;
+                return;
+            }
+            case oSHORT: {
+                double value = v[d - 1];
+                bool taken = op->cmd->type == cORSHORT ? value != 0 : value == 0;
+                if (taken) v[d++] = value;
+                write_back(v, d, mirrored);
+                current = taken ? op->cmd : op->cmd->next;
+                return;
+            }
+            default: break;
+        }
+    }
+    write_back(v, d, mirrored);
+    current = fused->last;
+}
