@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSessionManager>
 #include <QSocketNotifier>
 #include <QStyle>
 #include <algorithm>
@@ -122,6 +123,8 @@ OrvInterface::OrvInterface(const OrvGuiHost *host)
     : QObject(nullptr), host(host), guiThread(std::this_thread::get_id()) {
     app = qApp;
     QApplication::setQuitOnLastWindowClosed(false);
+    // The session ending asks the application to quit; the program decides.
+    connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { QuitRequested(); });
     auto *notifier = new QSocketNotifier(host->wake_fd, QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, [this]() { readWakePipe(); });
     serviceName = serviceFor(host->signature ? host->signature : "application/x-vnd.orv-app");
