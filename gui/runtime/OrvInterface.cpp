@@ -27,7 +27,6 @@ OrvInterface *orvApplication = nullptr;
 
 namespace {
 
-constexpr int MESSAGE_LIMIT = 32767;
 const char *const DBUS_PATH = "/org/orv/OrvInterface";
 const char *const DBUS_INTERFACE = "org.orv.OrvInterface";
 const char *const DBUS_METHOD = "OrvSendString";
@@ -189,7 +188,7 @@ void OrvInterface::exitRequested(int code) {
 
 void OrvInterface::QueueApplicationEvent(const std::string &text) {
     std::lock_guard<std::mutex> hold(lock);
-    applicationQueue += text;
+    AppendEvent(applicationQueue, text);
 }
 
 void OrvInterface::QuitRequested() {

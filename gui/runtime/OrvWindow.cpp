@@ -39,6 +39,13 @@ OrvWindow::OrvWindow(const QRect &frame, const char *title, const char *id, OrvI
     installEventFilter(new RootFollower(this));
 }
 
+void AppendEvent(std::string &queue, const std::string &text) {
+    if (queue.size() >= MESSAGE_LIMIT) return;
+    queue.append(text, 0, MESSAGE_LIMIT - queue.size());
+}
+
+void OrvWindow::AddEvent(const std::string &text) { AppendEvent(eventText, text); }
+
 std::string OrvWindow::getMessages() {
     std::string text;
     text.swap(eventText);
@@ -49,8 +56,7 @@ std::string OrvWindow::getMessages() {
 
 void OrvWindow::closeEvent(QCloseEvent *event) {
     // Only the program closes its windows; a close request becomes an event.
-    eventText += id;
-    eventText += ":_QuitRequested|";
+    AddEvent(id + ":_QuitRequested|");
     event->ignore();
 }
 

@@ -6,6 +6,11 @@
 #include <string>
 
 class OrvView;
+
+// The most one message$ returns; events beyond it are lost.
+constexpr size_t MESSAGE_LIMIT = 32767;
+// Appends `text` to `queue`, keeping at most MESSAGE_LIMIT characters.
+void AppendEvent(std::string &queue, const std::string &text);
 class OrvInterface;
 
 class OrvWindow : public QWidget {
@@ -14,7 +19,8 @@ public:
 
     // Event text and dropped text, both emptied.
     std::string getMessages();
-    void AddEvent(const std::string &text) { eventText += text; }
+    // Appends an event text. What one message$ could never hand out is not kept.
+    void AddEvent(const std::string &text);
     void SetDropped(const std::string &text) { droppedText = text; }
 
     // Window looks, feels and flags as the program set them; applyLook()
