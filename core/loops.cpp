@@ -104,7 +104,7 @@ void skipper() {
 }
 
 void findnop() {
-    while (current != cmdhead && current->type != cNOP) current = current->next;
+    while (current->next && current->next != cmdhead && current->type != cNOP) current = current->next;
 }
 
 void skiponce(Command *cmd) {
