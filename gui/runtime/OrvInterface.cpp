@@ -505,7 +505,9 @@ int OrvInterface::MessageSend(const char *signature, const char *text) {
     QDBusMessage call =
         QDBusMessage::createMethodCall(QString::fromStdString(service), DBUS_PATH, DBUS_INTERFACE, DBUS_METHOD);
     call << QString::fromUtf8(text ? text : "");
-    QDBusMessage reply = bus.call(call, QDBus::Block, std::numeric_limits<int>::max());
+    // Waiting goes on serving events, texts sent to this program among them:
+    // two programs sending to each other at once would otherwise wait forever.
+    QDBusMessage reply = bus.call(call, QDBus::BlockWithGui, std::numeric_limits<int>::max());
     if (reply.type() == QDBusMessage::ReplyMessage) return 0;
     QString name = reply.errorName();
     if (name == "org.freedesktop.DBus.Error.ServiceUnknown" || name == "org.freedesktop.DBus.Error.NameHasNoOwner" ||
