@@ -37,6 +37,10 @@ const char *lower_key(const char *key, char *buffer, size_t size) {
 }  // namespace
 
 char *do_system(const char *command) {
+#ifdef ORV_FUZZ
+    errorf(ERROR, "couldn't execute '%s'", command);
+    return my_strdup("");
+#endif
     fflush(stdout);
     FILE *pipe = popen(command, "r");
     if (!pipe) {
@@ -60,6 +64,10 @@ char *do_system(const char *command) {
 }
 
 double do_system2(const char *command) {
+#ifdef ORV_FUZZ
+    errorf(ERROR, "couldn't execute '%s'", command);
+    return -1;
+#endif
     if (curinized) screen_to_shell();
     fflush(stdout);
     int status = system(command);
@@ -186,6 +194,9 @@ void mywait() {
     double seconds = pop(stNUMBER)->value;
     if (!(seconds > 0)) seconds = 0;  // also NaN
     if (seconds > 1e9) seconds = 1e9;
+#ifdef ORV_FUZZ
+    seconds = 0;
+#endif
     struct timeval delay;
     delay.tv_sec = static_cast<time_t>(seconds);
     delay.tv_usec = static_cast<suseconds_t>((seconds - static_cast<double>(delay.tv_sec)) * 1e6);

@@ -196,6 +196,11 @@ int isbound() {
 }
 
 int mybind(const char *output) {
+#ifdef ORV_FUZZ
+    (void)output;
+    error(ERROR, "binding is switched off in the fuzz build");
+    return 0;
+#endif
     if (interactive) {
         error(ERROR, "cannot bind a program when called interactive");
         return 0;

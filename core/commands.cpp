@@ -247,8 +247,18 @@ void run_it() {
         return;
     }
     optimize_program();
+#ifdef ORV_FUZZ
+    // Fuzzed programs loop forever easily: stop them after a budget.
+    long budget = 200000;
+#endif
     while (current != cmdhead && endreason == erNONE) {
         Command *cmd = current;
+#ifdef ORV_FUZZ
+        if (--budget < 0) {
+            error(ERROR, "command budget of the fuzz build used up");
+            break;
+        }
+#endif
         if (infolevel > NOTE) {
             // The trace shows every command as compiled.
             if (fused_count) unfuse_all();

@@ -126,6 +126,10 @@ void initcol() {
 }
 
 void curinit() {
+#ifdef ORV_FUZZ
+    error(ERROR, "the screen is switched off in the fuzz build");
+    return;
+#endif
     // The screen belongs on the terminal: when standard output goes to a file
     // or a pipe, draw on the controlling terminal instead, so that the file
     // gets no screen codes and the terminal gets its modes set.

@@ -106,6 +106,10 @@ void myopen(Command *cmd) {
         set_error(2, "stream already in use");
     } else if (bits == 0) {
         set_error(3, "'%s' is not a valid filemode", mode);
+#ifdef ORV_FUZZ
+    } else if (bits & MODE_WRITE) {
+        set_error(4, "could not open '%s': writing is switched off in the fuzz build", name);
+#endif
     } else {
         FILE *file = fopen(name, mode);
         if (!file) {
