@@ -37,6 +37,7 @@ struct Arguments {
 Arguments arguments;
 
 pthread_t main_thread;
+pid_t main_process;           // a forked child is not the process that runs the GUI
 int wake_pipe[2] = {-1, -1};  // interpreter thread -> main thread
 
 // The start of the GUI, as the interpreter thread waits for it.
@@ -182,7 +183,7 @@ void *gui_symbol_if_loaded(const char *name) { return gui_started() ? dlsym(modu
 
 void process_exit(int code) {
     fflush(nullptr);
-    if (!gui_started() || pthread_equal(pthread_self(), main_thread)) _exit(code & 0xff);
+    if (getpid() != main_process || pthread_equal(pthread_self(), main_thread) || !gui_started()) _exit(code & 0xff);
     // The main thread quits Qt cleanly and ends the process with the code.
     send_request(orvEXIT, code);
     for (;;) pause();
@@ -195,7 +196,8 @@ int main(int argc, char **argv) {
         if (fcntl(fd, F_GETFD) == -1) open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
     arguments = {argc, argv};
     main_thread = pthread_self();
-    if (pipe(wake_pipe) != 0) {
+    main_process = getpid();
+    if (pipe2(wake_pipe, O_CLOEXEC) != 0) {
         perror("orv: pipe");
         return 1;
     }
