@@ -7,15 +7,87 @@
 SymbolList *symroot = nullptr;
 SymbolList *symhead = nullptr;
 
-
 namespace {
 
 bool debugging() { return infolevel > NOTE; }
 
-Symbol *find_in(SymbolList *list, const char *name, int type, int &visited) {
+// Every symbol name is kept once, in this table: symbols of the same name
+// share one text, so a lookup compares pointers instead of texts.
+struct NameSlot {
+    const char *text;
+    unsigned hash;
+};
+NameSlot *names = nullptr;
+unsigned name_mask = 0, name_count = 0;
+
+unsigned hash_of(const char *text) {
+    unsigned hash = 2166136261u;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; ++p)
+        hash = (hash ^ *p) * 16777619u;
+    return hash;
+}
+
+void grow_names() {
+    unsigned room = name_mask ? (name_mask + 1) * 2 : 1024;
+    NameSlot *slots = static_cast<NameSlot *>(my_malloc(sizeof(NameSlot) * room));
+    memset(slots, 0, sizeof(NameSlot) * room);
+    for (unsigned i = 0; name_mask && i <= name_mask; ++i) {
+        if (!names[i].text) continue;
+        unsigned at = names[i].hash & (room - 1);
+        while (slots[at].text) at = (at + 1) & (room - 1);
+        slots[at] = names[i];
+    }
+    my_free(names);
+    names = slots;
+    name_mask = room - 1;
+}
+
+// The kept text of `name`; null when no symbol was ever given that name
+// and `add` is false.
+const char *name_key(const char *name, bool add) {
+    if (!names) grow_names();
+    unsigned hash = hash_of(name);
+    unsigned at = hash & name_mask;
+    for (; names[at].text; at = (at + 1) & name_mask)
+        if (names[at].hash == hash && strcmp(names[at].text, name) == 0) return names[at].text;
+    if (!add) return nullptr;
+    if ((name_count + 1) * 2 > name_mask) {
+        grow_names();
+        return name_key(name, true);
+    }
+    names[at].text = my_strdup(name);
+    names[at].hash = hash;
+    ++name_count;
+    return names[at].text;
+}
+
+// The kept name of each command's name, by command serial number.
+const char **command_keys = nullptr;
+int command_key_room = 0;
+
+const char *command_key(Command *cmd) {
+    int serial = cmd->serial;
+    if (serial < 0) return name_key(cmd->name, false);
+    if (serial >= command_key_room) {
+        int room = command_key_room ? command_key_room : 1024;
+        while (room <= serial) room *= 2;
+        command_keys = static_cast<const char **>(my_realloc(command_keys, sizeof(const char *) * room));
+        memset(command_keys + command_key_room, 0, sizeof(const char *) * (room - command_key_room));
+        command_key_room = room;
+    }
+    const char *&key = command_keys[serial];
+    if (!key) key = name_key(cmd->name, false);
+    return key;
+}
+
+// Released symbols and symbol lists, kept for reuse.
+Symbol *spare_symbols = nullptr;
+SymbolList *spare_lists = nullptr;
+
+Symbol *find_in(SymbolList *list, const char *key, int type, int &visited) {
     for (Symbol *symbol = list->first; symbol; symbol = symbol->next) {
         ++visited;
-        if (symbol->type == type && strcmp(symbol->name, name) == 0) return symbol;
+        if (symbol->name == key && symbol->type == type) return symbol;
     }
     return nullptr;
 }
@@ -32,8 +104,8 @@ Symbol *found(Symbol *symbol, int type, int visited, int lists) {
     if (debugging()) {
         const char *suffix = type == syARRAY ? "()" : "";
         if (symbol->link)
-            errorf(DEBUG, "found symbol '%s%s', linked to %s after searching %d symbol(s) in %d stack(s)",
-                   symbol->name, suffix, symbol->link->name, visited, lists);
+            errorf(DEBUG, "found symbol '%s%s', linked to %s after searching %d symbol(s) in %d stack(s)", symbol->name,
+                   suffix, symbol->link->name, visited, lists);
         else
             errorf(DEBUG, "found symbol '%s%s' after searching %d symbol(s) in %d stack(s)", symbol->name, suffix,
                    visited, lists);
@@ -41,58 +113,84 @@ Symbol *found(Symbol *symbol, int type, int visited, int lists) {
     return symbol->link ? symbol->link : symbol;
 }
 
-Symbol *created(SymbolList *list, const char *name, int type, bool local) {
-    Symbol *symbol = create_symbol(type, name);
+Symbol *make_symbol(int type, const char *key, const char *name);
+
+Symbol *created(SymbolList *list, const char *key, const char *name, int type, bool local) {
+    Symbol *symbol = make_symbol(type, key, name);
     append(list, symbol);
     if (debugging())
         errorf(DEBUG, "created %s symbol %s%s", local ? "local" : "global", name, type == syARRAY ? "()" : "");
     return symbol;
 }
 
+// get_sym with the name's kept text already looked up (null: never named).
+Symbol *lookup(const char *key, const char *name, int type, int mode) {
+    SymbolList *list = symhead;
+    if (mode == 1 && list->outer) list = list->outer;
+    int visited = 0, lists = 1;
+    if (key) {
+        if (Symbol *symbol = find_in(list, key, type, visited)) return found(symbol, type, visited, lists);
+    } else {
+        for (Symbol *symbol = list->first; symbol; symbol = symbol->next) ++visited;
+    }
+    if (mode == 4) return nullptr;
+    if (mode == 2) return created(list, key, name, type, true);
+    if (list != symroot) {
+        ++lists;
+        if (key) {
+            if (Symbol *symbol = find_in(symroot, key, type, visited)) return found(symbol, type, visited, lists);
+        } else {
+            for (Symbol *symbol = symroot->first; symbol; symbol = symbol->next) ++visited;
+        }
+    }
+    if (mode == 3) return created(symroot, key, name, type, false);
+    return nullptr;
+}
+
 // Storage of a numeric variable, resolved once per command.
 inline double *number_storage(Command *cmd) {
-    if (!cmd->symbol) cmd->symbol = &get_sym(cmd->name, syNUMBER, 3)->value;
+    if (!cmd->symbol) cmd->symbol = &lookup(command_key(cmd), cmd->name, syNUMBER, 3)->value;
     return static_cast<double *>(cmd->symbol);
 }
 
 inline char **string_storage(Command *cmd) {
-    if (!cmd->symbol) cmd->symbol = &get_sym(cmd->name, sySTRING, 3)->pointer;
+    if (!cmd->symbol) cmd->symbol = &lookup(command_key(cmd), cmd->name, sySTRING, 3)->pointer;
     return reinterpret_cast<char **>(cmd->symbol);
 }
 
-}  // namespace
-
-Symbol *create_symbol(int type, const char *name) {
-    Symbol *symbol = static_cast<Symbol *>(my_malloc(sizeof(Symbol)));
+// A new symbol; `key` is the name's kept text when known already.
+Symbol *make_symbol(int type, const char *key, const char *name) {
+    Symbol *symbol = spare_symbols;
+    if (symbol)
+        spare_symbols = symbol->next;
+    else
+        symbol = static_cast<Symbol *>(my_malloc(sizeof(Symbol)));
     symbol->type = type;
     symbol->link = nullptr;
     symbol->next = nullptr;
-    symbol->name = my_strdup(name);
+    symbol->name = const_cast<char *>(key ? key : name_key(name, true));
     symbol->pointer = nullptr;
     symbol->value = 0.0;
     return symbol;
 }
 
+}  // namespace
+
+Symbol *create_symbol(int type, const char *name) { return make_symbol(type, nullptr, name); }
+
 void link_symbols(Symbol *symbol, Symbol *target) { symbol->link = target; }
 
 Symbol *get_sym(const char *name, int type, int mode) {
     if (!name) return nullptr;
-    SymbolList *list = symhead;
-    if (mode == 1 && list->outer) list = list->outer;
-    int visited = 0, lists = 1;
-    if (Symbol *symbol = find_in(list, name, type, visited)) return found(symbol, type, visited, lists);
-    if (mode == 4) return nullptr;
-    if (mode == 2) return created(list, name, type, true);
-    if (list != symroot) {
-        ++lists;
-        if (Symbol *symbol = find_in(symroot, name, type, visited)) return found(symbol, type, visited, lists);
-    }
-    if (mode == 3) return created(symroot, name, type, false);
-    return nullptr;
+    return lookup(name_key(name, false), name, type, mode);
 }
 
 void pushsymlist() {
-    SymbolList *list = static_cast<SymbolList *>(my_malloc(sizeof(SymbolList)));
+    SymbolList *list = spare_lists;
+    if (list)
+        spare_lists = list->outer;
+    else
+        list = static_cast<SymbolList *>(my_malloc(sizeof(SymbolList)));
     list->first = list->last = nullptr;
     list->inner = nullptr;
     list->outer = symhead;
@@ -108,13 +206,15 @@ void popsymlist() {
     for (Symbol *symbol = list->first; symbol;) {
         Symbol *next = symbol->next;
         freesym(symbol);
-        my_free(symbol);
+        symbol->next = spare_symbols;
+        spare_symbols = symbol;
         symbol = next;
         ++count;
     }
     symhead = list->outer;
     symhead->inner = nullptr;
-    my_free(list);
+    list->outer = spare_lists;
+    spare_lists = list;
     if (debugging()) errorf(DEBUG, "removed symbol list with %d symbols", count);
 }
 
@@ -145,25 +245,72 @@ void freesym(Symbol *symbol) {
         if (debugging()) errorf(DEBUG, "removing numeric symbol '%s'", symbol->name);
     }
     symbol->pointer = nullptr;
-    my_free(symbol->name);
+    // The name is the shared kept text: it stays.
     symbol->name = nullptr;
 }
 
+namespace {
+
+// The commands whose caches a CLEARREFS forgets, gathered once into an array:
+// clearing through it needs no walk along the chain. The chain only grows at
+// its end (code compiled at run time), which `tail` notices.
+struct RefList {
+    Command **items;
+    int count;
+    Command *tail;
+};
+RefList *ref_lists = nullptr;
+int ref_list_room = 0;
+
+RefList *refs_of(Command *cmd) {
+    int serial = cmd->serial;
+    if (serial < 0) return nullptr;
+    if (serial >= ref_list_room) {
+        int room = ref_list_room ? ref_list_room : 1024;
+        while (room <= serial) room *= 2;
+        ref_lists = static_cast<RefList *>(my_realloc(ref_lists, sizeof(RefList) * room));
+        memset(ref_lists + ref_list_room, 0, sizeof(RefList) * (room - ref_list_room));
+        ref_list_room = room;
+    }
+    RefList *refs = &ref_lists[serial];
+    if (!refs->tail || refs->tail->next_named) {
+        int count = 0;
+        Command *tail = nullptr;
+        for (Command *named = cmd->next_named; named; named = named->next_named) {
+            ++count;
+            tail = named;
+        }
+        if (!tail) return nullptr;
+        my_free(refs->items);
+        refs->items = static_cast<Command **>(my_malloc(sizeof(Command *) * count));
+        count = 0;
+        for (Command *named = cmd->next_named; named; named = named->next_named) refs->items[count++] = named;
+        refs->count = count;
+        refs->tail = tail;
+    }
+    return refs;
+}
+
+}  // namespace
+
 void clearrefs(Command *cmd) {
     int count = 0;
-    for (Command *named = cmd->next_named; named; named = named->next_named) {
-        named->symbol = nullptr;
-        ++count;
+    if (RefList *refs = refs_of(cmd)) {
+        Command **items = refs->items;
+        count = refs->count;
+        for (int i = 0; i < count; ++i) items[i]->symbol = nullptr;
     }
     if (debugging()) errorf(DEBUG, "removed references from %d symbols", count);
 }
 
 void makelocal(Command *cmd) {
-    if (get_sym(cmd->name, cmd->count, 4)) {
+    if (!cmd->name) return;
+    const char *key = command_key(cmd);
+    if (lookup(key, cmd->name, cmd->count, 4)) {
         errorf(ERROR, "local variable '%s' already defined within this subroutine", strip(cmd->name));
         return;
     }
-    get_sym(cmd->name, cmd->count, 2);
+    lookup(key, cmd->name, cmd->count, 2);
 }
 
 void makestatic(Command *cmd) {
