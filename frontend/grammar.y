@@ -103,7 +103,7 @@ bool next_matches(const char *name) {
 
 %left tOR
 %left tAND
-%left tNOT
+%precedence tNOT
 %left tNEQ
 %left tGEQ
 %left tLEQ
@@ -113,7 +113,7 @@ bool next_matches(const char *name) {
 %left '-' '+'
 %left '*' '/'
 %left tPOW
-%nonassoc UMINUS
+%precedence UMINUS
 
 %%
 
