@@ -9,6 +9,9 @@
 
 namespace {
 
+// Stack entry type of the first-pass mark of a for loop (see skiponce).
+constexpr int stFOR_FIRST_PASS = 16;
+
 // Set by startfor for the increment that directly follows it, so that the
 // first pass of a loop sees exactly its start value: start - step + step is
 // not always start in floating point.
@@ -107,22 +110,31 @@ void findnop() {
     while (current->next && current->next != cmdhead && current->type != cNOP) current = current->next;
 }
 
-void skiponce(Command *cmd) {
-    if (cmd->aux) {
-        cmd->aux = 0;
-        current = current->next;
+// The first pass of a for loop is marked by an entry that resetskiponce
+// pushes below the start, limit and step values, not by a flag in the
+// command: a subroutine called from those expressions may run the same for
+// statement (recursion) and would clear a shared flag before this pass
+// reached it.
+void skiponce(Command *) {
+    StackEntry *step = stackhead->next;
+    StackEntry *mark = step && step->next && step->next->next ? step->next->next->next : nullptr;
+    if (!mark || mark->type != stFOR_FIRST_PASS) return;
+    // Drop the mark: the three values move down by one entry.
+    for (StackEntry *entry = mark; entry != step; entry = entry->prev) {
+        entry->type = entry->prev->type;
+        entry->data = entry->prev->data;
+        entry->value = entry->prev->value;
     }
+    step->type = stFREE;
+    step->data = nullptr;
+    stackhead = step;
+    current = current->next;
 }
 
-void resetskiponce(Command *cmd) {
-    Command *skip = cmd->target;
-    if (!skip) {
-        for (skip = cmd->next; skip && skip != cmdhead && skip->type != cSKIPONCE; skip = skip->next) {
-        }
-        if (!skip || skip->type != cSKIPONCE) return;
-        cmd->target = skip;
-    }
-    skip->aux = 1;
+void resetskiponce(Command *) {
+    StackEntry *mark = push();
+    mark->type = stFOR_FIRST_PASS;
+    mark->value = 0.0;
 }
 
 void startfor(Command *) {
