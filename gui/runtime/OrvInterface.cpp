@@ -73,6 +73,9 @@ void filterMessages(QtMsgType type, const QMessageLogContext &context, const QSt
         qtHandler(type, context, message);
     else
         fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    // Qt ends the process right after this warning; the program decides instead.
+    if (type == QtWarningMsg && message.startsWith("The X11 connection broke") && orvApplication)
+        orvApplication->DisplayLost();
 }
 
 class OrvApplication : public QApplication {
@@ -149,26 +152,38 @@ int OrvInterface::Run() {
     const bool fallback = QGuiApplication::platformName() == "offscreen" && !getenv("QT_QPA_PLATFORM");
     host->ready(QGuiApplication::platformName().toUtf8().constData(), fallback ? 1 : 0);
     app->exec();
-    bool wanted;
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        ended = true;
-        wanted = exitWanted;
-        if (!wanted) quitRequested = true;
-        if (pending) sem_post(pending);
-    }
-    // The event loop ended on its own: wait for the interpreter's decision.
-    while (!wanted) {
+    if (!guiEnded()) waitForExit();
+    return exitCode;
+}
+
+bool OrvInterface::guiEnded() {
+    std::lock_guard<std::mutex> hold(lock);
+    ended = true;
+    if (!exitWanted) quitRequested = true;
+    if (pending) sem_post(pending);
+    return exitWanted;
+}
+
+void OrvInterface::waitForExit() {
+    for (;;) {
         OrvGuiRequest request;
         ssize_t n = read(host->wake_fd, &request, sizeof request);
         if (n == static_cast<ssize_t>(sizeof request) && request.kind == orvEXIT) {
             exitCode = request.code;
-            wanted = true;
-        } else if (n == 0 || (n < 0 && errno != EINTR)) {
-            break;
+            return;
         }
+        if (n == 0 || (n < 0 && errno != EINTR)) return;
     }
-    return exitCode;
+}
+
+void OrvInterface::DisplayLost() {
+    // Nothing of Qt can be used any more: calls return at once from now on,
+    // the program sees a quit request, and its exit ends the process.
+    if (std::this_thread::get_id() != guiThread) return;
+    guiEnded();
+    waitForExit();
+    fflush(nullptr);
+    _exit(exitCode & 0xff);
 }
 
 void OrvInterface::readWakePipe() {

@@ -94,6 +94,8 @@ public:
     // Events arriving at the application itself (any thread).
     void QueueApplicationEvent(const std::string &text);
     void QuitRequested();
+    // The display went away (GUI thread): the program goes on without it.
+    void DisplayLost();
 
     // The window holding `view`, or null when it is not one of ours.
     OrvWindow *WindowOf(QWidget *view) const;
@@ -108,6 +110,8 @@ private:
     void exitRequested(int code);
     void readWakePipe();
     std::string collectWindowMessages();
+    bool guiEnded();  // marks the GUI gone; true when the interpreter asked for it
+    void waitForExit();
 
     const OrvGuiHost *host;
     QApplication *app = nullptr;

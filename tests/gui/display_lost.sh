@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The X server goes away under a running program: it is not ended by Qt but
+# sees one quit request, its later GUI calls return at once, and it ends
+# with its own exit status.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+orv=$1
+work=$(mktemp -d)
+xpid=
+pid=
+trap '[ -n "$pid" ] && kill $pid 2>/dev/null; [ -n "$xpid" ] && kill $xpid 2>/dev/null; rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xpid=$!
+for _ in $(seq 400); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=:$(cat "$work/display")
+"$orv" "$here/display_lost.orv" >"$work/out" 2>"$work/err" </dev/null &
+pid=$!
+found=
+for _ in $(seq 600); do
+    xdotool search --name '^Lost$' >/dev/null 2>&1 && { found=1; break; }
+    sleep 0.05
+done
+[ -n "$found" ] || fail "no window titled Lost"
+kill $xpid
+wait $xpid 2>/dev/null
+xpid=
+for _ in $(seq 600); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
+kill -0 $pid 2>/dev/null && fail "program did not end"
+wait $pid
+status=$?
+pid=
+[ "$(cat "$work/out")" = 'got _QuitRequested|
+-1
+1
+[]' ] || fail "output: $(cat "$work/out" "$work/err")"
+[ $status -eq 4 ] || fail "status $status: $(cat "$work/err")"
+echo "display_lost: ok"
