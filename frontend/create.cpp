@@ -65,12 +65,35 @@ int switch_counter = 0;
 
 }  // namespace
 
-char *qualify(const char *name) {
-    if (strcmp(name, "orvos$") == 0) return my_strdup(name);
-    return my_strdup(dotify(name, 0));
+namespace {
+
+// The qualified form of a name, of any length: the current library's name
+// and "." in front unless the name has a library already; with `local`, "@"
+// and the subroutine being compiled behind unless it has an "@" already.
+char *qualified(const char *name, bool local) {
+    std::string result;
+    if (!strchr(name, '.')) {
+        result = currlib ? currlib->name : "main";
+        result += '.';
+    }
+    result += name;
+    if (local && current_function && result.find('@') == std::string::npos) {
+        result += '@';
+        result += current_function;
+    }
+    return my_strdup(result.c_str());
 }
 
-char *qualify_label(const char *name) { return my_strdup(dotify(name, function_type ? 1 : 0)); }
+}  // namespace
+
+char *qualify(const char *name) {
+    if (strcmp(name, "orvos$") == 0) return my_strdup(name);
+    return qualified(name, false);
+}
+
+char *qualify_label(const char *name) { return qualified(name, function_type != 0); }
+
+char *qualify_static(const char *name) { return qualified(name, true); }
 
 Command *create_simple(int type, int count, int aux) {
     Command *cmd = add_command(type, nullptr);
@@ -123,14 +146,13 @@ Command *create_label(const char *name, int type) {
 Command *create_sublink(const char *name) {
     if (!inlib) return nullptr;
     const char *dot = strchr(name, '.');
-    char link[200];
-    snprintf(link, sizeof link, "main%s", dot ? dot : name);
-    if (label_exists(link)) {
-        errorf(ERROR, "duplicate subroutine '%s'", strip(link));
+    std::string link = std::string("main") + (dot ? dot : name);
+    if (label_exists(link.c_str())) {
+        errorf(ERROR, "duplicate subroutine '%s'", strip(link.c_str()));
         return nullptr;
     }
     Command *cmd = add_command(cSUBLINK, nullptr);
-    cmd->data = my_strdup(link);
+    cmd->data = my_strdup(link.c_str());
     chain_label(cmd);
     label_index().emplace(link, cmd);
     return cmd;

@@ -58,6 +58,8 @@ extern int tileol;
 char *qualify(const char *name);
 // Qualified label name: private to the subroutine being compiled, if any.
 char *qualify_label(const char *name);
+// Qualified name of a static variable: private to the subroutine.
+char *qualify_static(const char *name);
 Command *create_simple(int type, int count, int aux);
 void create_data_number(double value);
 void create_data_string(const char *text);

@@ -523,11 +523,11 @@ local_item:
 static_list: static_item | static_list ',' static_item ;
 
 static_item:
-    tSYMBOL { Command *cmd = add_named(cMAKESTATIC, dotify($1, 1)); cmd->count = syNUMBER; my_free($1); }
-    | tSTRSYM { Command *cmd = add_named(cMAKESTATIC, dotify($1, 1)); cmd->count = sySTRING; my_free($1); }
+    tSYMBOL { char *name = qualify_static($1); add_named(cMAKESTATIC, name)->count = syNUMBER; my_free(name); my_free($1); }
+    | tSTRSYM { char *name = qualify_static($1); add_named(cMAKESTATIC, name)->count = sySTRING; my_free(name); my_free($1); }
     | function_or_array
         {
-            char *name = my_strdup(dotify($1, 1));
+            char *name = qualify_static($1);
             Command *cmd = add_named(cMAKESTATIC, name);
             cmd->count = syARRAY;
             create_dim(name, 'D');
@@ -536,7 +536,7 @@ static_item:
         }
     | stringfunction_or_array
         {
-            char *name = my_strdup(dotify($1, 1));
+            char *name = qualify_static($1);
             Command *cmd = add_named(cMAKESTATIC, name);
             cmd->count = syARRAY;
             create_dim(name, 'S');
