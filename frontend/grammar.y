@@ -241,7 +241,10 @@ statement:
     | tDOCU { create_docu($1); my_free($1); }
     | tBIND string_expression { add(cBIND); }
     /* ---- GUI statements ----------------------------------------------
-       The statements of the GUI bridge go here, one alternative each.
+       The statements of the GUI bridge go here, one alternative each. The
+       separator `to` (a comma or the word to) is defined below; a
+       `coordinates` rule (expression ',' expression) belongs with the
+       first statement that uses it. Every GUI keyword is a token already.
        ------------------------------------------------------------------ */
     | tWINDOW tOPEN expression ',' expression to expression ',' expression ',' string_expression ',' string_expression
         { add(cOPENWIN); }
