@@ -27,8 +27,10 @@ struct Command;
 // The window check: false, after reporting "Got no window to draw", while no
 // window is open.
 bool have_window();
-// Tells the runtime the command's line and library, for its error messages.
-void tell_line(Command *cmd);
+// Tells the runtime the command's line and library, for its error messages;
+// false (and nothing told) when the run is stopping already, for example after
+// an argument of the wrong type: then the operation is not to be called.
+bool tell_line(Command *cmd);
 // The argument on top of the value stack; valid until the next push.
 const char *pop_text();
 double pop_value();

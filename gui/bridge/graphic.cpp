@@ -15,8 +15,11 @@ bool have_window() {
     return false;
 }
 
-void tell_line(Command *cmd) {
+bool tell_line(Command *cmd) {
+    // An argument of the wrong type has already stopped the run.
+    if (endreason != erNONE) return false;
     OI(oi_SetCurrentLineNumber)(cmd->line, cmd->library && cmd->library->name ? cmd->library->name : "main");
+    return true;
 }
 
 const char *pop_text() { return static_cast<const char *>(pop(stSTRING)->data); }
@@ -35,14 +38,14 @@ void openwin(Command *cmd) {
     const char *title = pop_text();
     const char *id = pop_text();
     double y2 = pop_value(), x2 = pop_value(), y1 = pop_value(), x1 = pop_value();
-    tell_line(cmd);
+    if (!tell_line(cmd)) return;
     OI(oi_OpenWindow)(x1, y1, x2, y2, id, _L(title));
     ++winopened;
 }
 
 void closewin(Command *cmd) {
     const char *id = pop_text();
-    tell_line(cmd);
+    if (!tell_line(cmd)) return;
     if (OI(oi_CloseWindow)(id) == 1) --winopened;
 }
 
@@ -51,7 +54,7 @@ void winset1(Command *cmd) {  // window set id$, option$, value$
     const char *value = pop_text();
     const char *option = pop_text();
     const char *id = pop_text();
-    tell_line(cmd);
+    if (!tell_line(cmd)) return;
     OI(oi_WindowSet1)(option, value, id);
 }
 
@@ -60,7 +63,7 @@ void winset2(Command *cmd) {  // draw set option$, r, g, b, id$
     const char *id = pop_text();
     double b = pop_value(), g = pop_value(), r = pop_value();
     const char *option = pop_text();
-    tell_line(cmd);
+    if (!tell_line(cmd)) return;
     OI(oi_WindowSet2)(option, to_int(r), to_int(g), to_int(b), id);
 }
 
@@ -69,7 +72,7 @@ void winset3(Command *cmd) {  // window set id$, option$, x, y
     double y = pop_value(), x = pop_value();
     const char *option = pop_text();
     const char *id = pop_text();
-    tell_line(cmd);
+    if (!tell_line(cmd)) return;
     OI(oi_WindowSet3)(option, x, y, id);
 }
 
@@ -77,28 +80,28 @@ void winset4(Command *cmd) {  // window set id$, option$
     if (!have_window()) return;
     const char *option = pop_text();
     const char *id = pop_text();
-    tell_line(cmd);
+    if (!tell_line(cmd)) return;
     OI(oi_WindowSet4)(option, id);
 }
 
 void winshow(Command *cmd) {
     if (!have_window()) return;
     const char *id = pop_text();
-    tell_line(cmd);
+    if (!tell_line(cmd)) return;
     OI(oi_WindowShow)(id);
 }
 
 void winhide(Command *cmd) {
     if (!have_window()) return;
     const char *id = pop_text();
-    tell_line(cmd);
+    if (!tell_line(cmd)) return;
     OI(oi_WindowHide)(id);
 }
 
 void winclear(Command *cmd) {
     if (!have_window()) return;
     const char *id = pop_text();
-    tell_line(cmd);
+    if (!tell_line(cmd)) return;
     OI(oi_WindowClear)(id);
 }
 
@@ -140,15 +143,13 @@ void gui_function(Command *cmd, int kind) {
     switch (kind) {
         case fNUMWINDOWS: push_number(winopened); return;
         case fGETMESSAGES: {
-            tell_line(cmd);
-            push_string(OI(oi_CheckMessages)());
+            push_string(tell_line(cmd) ? OI(oi_CheckMessages)() : "");
             return;
         }
         case fMESSAGESEND: {
             const char *text = pop_text();
             const char *signature = pop_text();
-            tell_line(cmd);
-            push_number(OI(oi_MessageSend)(signature, text));
+            push_number(tell_line(cmd) ? OI(oi_MessageSend)(signature, text) : 1);
             return;
         }
         case fWINDOWGETNUM: {
@@ -158,8 +159,7 @@ void gui_function(Command *cmd, int kind) {
                 push_number(0);
                 return;
             }
-            tell_line(cmd);
-            push_number(OI(oi_WindowGet)(id, option));
+            push_number(tell_line(cmd) ? OI(oi_WindowGet)(id, option) : 0);
             return;
         }
         default:

@@ -3,17 +3,14 @@
 # geometry read and its pixels checked on a screenshot, clicked and typed at,
 # and asked to close as a window manager asks. The program reports what
 # message$ and its queries gave.
-#   xvfb_windows.sh ORV        (starts its own Xvfb through xvfb-run)
+#   xvfb_windows.sh ORV        (starts an Xvfb of its own on a free display)
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 orv=$1
-if [ -z "${ORV_IN_XVFB:-}" ]; then
-    command -v xvfb-run >/dev/null || { echo "xvfb-run missing"; exit 1; }
-    export ORV_IN_XVFB=1
-    exec xvfb-run -a -s "-screen 0 640x480x24 -nolisten tcp" "$0" "$@"
-fi
 work=$(mktemp -d)
-trap 'kill $pid 2>/dev/null; rm -rf "$work"' EXIT
+xpid=
+pid=
+trap '[ -n "$pid" ] && kill $pid 2>/dev/null; [ -n "$xpid" ] && kill $xpid 2>/dev/null; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 # Polls a command until it succeeds, for at most $1 seconds.
@@ -34,11 +31,17 @@ is_red() { case $(pixel "$1" "$2") in "srgb(255,0,0)" | red) return 0 ;; *) retu
 is_blue() { case $(pixel "$1" "$2") in "srgb(0,0,255)" | blue) return 0 ;; *) return 1 ;; esac; }
 is_black() { case $(pixel "$1" "$2") in "srgb(0,0,0)" | black) return 0 ;; *) return 1 ;; esac; }
 
-find_window() { wid=$(xdotool search --name "^$1\$" 2>/dev/null | head -1); [ -n "$wid" ]; }
+find_window() { wid=$(xdotool search --all --pid "$pid" --name "^$1\$" 2>/dev/null | head -1); [ -n "$wid" ]; }
 geometry_is() {  # position and size of $wid as X reports them
     local g; g=$(xdotool getwindowgeometry "$wid" 2>/dev/null) || return 1
     [[ $g == *"Position: $1 "* && $g == *"Geometry: $2"* ]]
 }
+
+# The server picks a free display itself, so parallel runs never share one.
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xpid=$!
+wait_for 20 test -s "$work/display" || fail "Xvfb did not start"
+export DISPLAY=:$(cat "$work/display")
 
 "$orv" "$here/xvfb_windows.orv" >"$work/out" 2>"$work/err" </dev/null &
 pid=$!
@@ -71,6 +74,7 @@ for _ in $(seq 600); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
 kill -0 $pid 2>/dev/null && fail "program did not end"
 wait $pid
 status=$?
+pid=
 expected='first: w:_QuitRequested|
 100 120 200 150
 second: w:_QuitRequested|
@@ -82,5 +86,5 @@ $(cat "$work/out")
 --- stderr:
 $(cat "$work/err")"
 [ $status -eq 0 ] || fail "status $status"
-find_window Renamed && fail "window still there after the program ended"
+xdotool search --name '^Renamed$' >/dev/null 2>&1 && fail "window still there after the program ended"
 echo "xvfb_windows: ok"
