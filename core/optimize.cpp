@@ -45,6 +45,9 @@ enum OpCode : unsigned char {
     oFN,        // numeric built-in function computed here
     oFORCHECK,  // for-loop bounds check
     oCALL,      // any other command: run its own executor on the real stack
+    oFREE,      // the free entry that starts an index list
+    oARRAY,     // element of a numeric array: read (mode 0) or assign (mode 1)
+    oFORLOOP,   // the next pass of a for loop, ends the run
     oDECIDE,    // ends the run
     oSHORT,     // and/or short cut, ends the run
     // operand folded into the operation
@@ -65,10 +68,12 @@ enum OpCode : unsigned char {
 struct Op {
     unsigned char code;
     signed char pops, pushes;  // effect of an oCALL on the real stack
-    int kind;                  // function kind of oFN
+    int kind;                  // function kind of oFN; number of indices of oARRAY
+    int mode;                  // mode of oARRAY
     double k;                  // constant of oK and the ...K forms
     Command *cmd;              // the command (its variable for oV, oST and ...V)
     Command *last;             // last command the op stands for (for errors and bail-outs)
+    Command *cmd2;             // oFORLOOP: the loop variable's push after the increment label
 };
 
 struct Fused {
@@ -208,6 +213,11 @@ bool effect(const Command *cmd, int &pops, int &pushes, bool &ends) {
             pops = 2;
             pushes = 2;
             return true;
+        case cPUSHFREE: pushes = 1; return true;
+        case cDOARRAY:
+            if (cmd->aux != 0 && cmd->aux != 1) return false;
+            return true;  // the stack effect depends on the index list
+        case cFUNCTION_OR_ARRAY: return true;
         case cDECIDE:
             pops = 1;
             ends = true;
@@ -324,15 +334,78 @@ void remember(Fused *fused) {
     all_fused[fused_count++] = fused;
 }
 
+int own_type(const Command *cmd) {
+    return cmd->type == cFUSED ? static_cast<const Fused *>(cmd->data)->type : cmd->type;
+}
+
+const char *text_of(const Command *cmd) {
+    const void *data = cmd->type == cFUSED ? static_cast<const Fused *>(cmd->data)->data : cmd->data;
+    return static_cast<const char *>(data);
+}
+
+// A for loop compiles to: the start, limit and step expressions, SKIPONCE,
+// GOTO increment, STARTFOR, POPDBLSYM var, increment: LABEL, PUSHDBLSYM var,
+// FORINCREMENT, POPDBLSYM var, PUSHDBLSYM var, FORCHECK, DECIDE. `skip` is
+// the SKIPONCE after the expressions; returns the PUSHDBLSYM after the label
+// when the commands are exactly these.
+Command *for_loop_tail(Command *skip) {
+    Command *jump = skip->next;
+    if (!jump || (own_type(jump) != cGOTO && own_type(jump) != cQGOTO)) return nullptr;
+    Command *start = jump->next;
+    if (!start || own_type(start) != cSTARTFOR) return nullptr;
+    Command *first_store = start->next;
+    if (!first_store || own_type(first_store) != cPOPDBLSYM) return nullptr;
+    Command *label = first_store->next;
+    if (!label || own_type(label) != cLABEL || !text_of(label) || !text_of(jump) ||
+        strcmp(text_of(label), text_of(jump)) != 0)
+        return nullptr;
+    static const int shape[] = {cPUSHDBLSYM, cFORINCREMENT, cPOPDBLSYM, cPUSHDBLSYM, cFORCHECK, cDECIDE};
+    Command *cmd = label->next;
+    for (int type : shape) {
+        if (!cmd || cmd == cmdhead || own_type(cmd) != type) return nullptr;
+        if ((type == cPUSHDBLSYM || type == cPOPDBLSYM) &&
+            (!cmd->name || !first_store->name || strcmp(cmd->name, first_store->name) != 0))
+            return nullptr;
+        cmd = cmd->next;
+    }
+    return label->next;
+}
+
 // Builds the run that starts at `first`; returns the command after it.
 Command *build_run(Command *first) {
     Op ops[MAX_OPS];
-    int count = 0, depth = 0, lowest = 0, highest = 0, absorbed = 0;
+    int count = 0, depth = 0, lowest = 0, absorbed = 0;
     Command *cmd = first, *last = nullptr;
+    // An index list (from its free entry to its array command) joins the run
+    // whole or not at all: the state before its free entry is kept to go
+    // back to.
+    int free_at = -1;
+    struct Saved {
+        int count, depth, lowest, absorbed;
+        Command *last;
+    } saved{};
     while (cmd && cmd != cmdhead && count < MAX_OPS - 1) {
         int pops, pushes;
         bool ends;
         if (!effect(cmd, pops, pushes, ends)) break;
+        bool array = cmd->type == cDOARRAY || cmd->type == cFUNCTION_OR_ARRAY;
+        int mode = 0, indices = 0;
+        if (array) {
+            if (free_at < 0) break;
+            mode = cmd->type == cDOARRAY ? cmd->aux : 0;
+            indices = depth - free_at - 1 - (mode == 1 ? 1 : 0);
+            if (indices < 1 || indices > MAX_DIMENSIONS) break;
+            pops = depth - free_at;
+            pushes = mode == 0 ? 1 : 0;
+        }
+        if (cmd->type == cPUSHFREE) {
+            if (free_at >= 0) break;
+            saved = {count, depth, lowest, absorbed, last};
+        } else if (free_at >= 0 && !array) {
+            // Nothing inside an index list may reach below its free entry or
+            // leave the run.
+            if (ends || depth - pops <= free_at || cmd->type == cFORINCREMENT) break;
+        }
         int below = depth - pops;
         if (below < lowest && -below > MAX_PRELOAD) break;
         // Room for the preloaded numbers below and a short cut's copy above.
@@ -349,21 +422,29 @@ Command *build_run(Command *first) {
                 break;
             case cPUSHDBLSYM: op.code = oV; break;
             case cPOPDBLSYM: op.code = oST; break;
+            case cPUSHFREE: op.code = oFREE; break;
+            case cDOARRAY:
+            case cFUNCTION_OR_ARRAY:
+                op.code = oARRAY;
+                op.kind = indices;
+                op.mode = mode;
+                break;
             case cFUNCTION:
                 op.code = oFN;
                 op.kind = cmd->count;
                 break;
             default: op.code = static_cast<unsigned char>(plain_code(cmd->type)); break;
         }
+        if (cmd->type == cPUSHFREE) free_at = depth;
+        if (array) free_at = -1;
         // Fold a constant or variable pushed right before a binary operation.
-        if (count > 0 && op.pops == 2 && op.code != oCALL && op.code != oFN) {
+        if (count > 0 && op.pops == 2 && !array && op.code != oCALL && op.code != oFN) {
             Op &previous = ops[count - 1];
             int folded = -1;
             if (previous.code == oK)
                 folded = folded_code(op.code, true);
             else if (previous.code == oV)
                 folded = folded_code(op.code, false);
-            // The folded operand must have been pushed within the run.
             if (folded >= 0) {
                 previous.code = static_cast<unsigned char>(folded);
                 previous.last = cmd;
@@ -381,11 +462,33 @@ Command *build_run(Command *first) {
         ops[count++] = op;
         if (below < lowest) lowest = below;
         depth = below + pushes;
-        if (depth > highest) highest = depth;
         last = cmd;
         ++absorbed;
         cmd = cmd->next;
         if (ends) break;
+    }
+    if (free_at >= 0) {
+        // The run ended inside an index list: it ends before its free entry.
+        count = saved.count;
+        depth = saved.depth;
+        lowest = saved.lowest;
+        absorbed = saved.absorbed;
+        last = saved.last;
+    }
+    // The expressions of a for loop: the run goes on with the next pass.
+    bool calls = false;
+    for (int i = 0; i < count; ++i) calls = calls || ops[i].code == oCALL;
+    if (free_at < 0 && lowest == 0 && depth == 3 && !calls && last && last->next && last->next != cmdhead &&
+        own_type(last->next) == cSKIPONCE) {
+        if (Command *tail = for_loop_tail(last->next)) {
+            Op op{};
+            op.code = oFORLOOP;
+            op.cmd = last->next;
+            op.cmd2 = tail;
+            op.last = tail->next->next->next->next->next;
+            ops[count++] = op;
+            ++absorbed;
+        }
     }
     if (absorbed < 2) return first->next;
     Fused *fused = static_cast<Fused *>(my_malloc(sizeof(Fused) + sizeof(Op) * count));
@@ -408,6 +511,17 @@ Command *build_run(Command *first) {
 inline void write_back(const double *values, int depth, int mirrored) {
     for (int i = 0; i < mirrored; ++i) stackhead = stackhead->next;
     for (int i = 0; i < depth; ++i) push_number(values[i]);
+}
+
+// The same, with the free entry of an index list at `free_at`.
+void write_back_list(const double *values, int depth, int mirrored, int free_at) {
+    for (int i = 0; i < mirrored; ++i) stackhead = stackhead->next;
+    for (int i = 0; i < depth; ++i) {
+        if (i == free_at)
+            push()->type = stFREE;
+        else
+            push_number(values[i]);
+    }
 }
 
 // Reads the `depth` top entries of the real stack; false if one is not a number.
@@ -573,6 +687,61 @@ void run_fused(Command *head) {
                 mirrored = d;
                 if (endreason != erNONE || !read_top(v, d)) return;
                 break;
+            }
+            case oFREE: v[d++] = 0; break;
+            case oARRAY: {
+                Command *cmd = op->cmd;
+                int indices = op->kind, top = d - 1 - op->mode;
+                Symbol *symbol = static_cast<Symbol *>(cmd->symbol);
+                Array *array = symbol ? static_cast<Array *>(symbol->pointer) : nullptr;
+                long offset = 0, factor = 1;
+                bool fast = cmd->type == cDOARRAY && cmd->count == indices && cmd->aux == op->mode && array &&
+                            array->kind == 'd' && array->dimensions == indices;
+                for (int i = 0; fast && i < indices; ++i) {
+                    int index = to_int(v[top - i]);
+                    int bound = array->bounds[i];
+                    if (index < 0 || index >= bound) fast = false;
+                    offset += static_cast<long>(index) * factor;
+                    factor *= bound;
+                }
+                if (!fast) {
+                    // Not (yet) a plain numeric element: the command runs as
+                    // itself, on the stack as it would have found it.
+                    write_back_list(v, d, mirrored, top - indices);
+                    current = cmd->prev;
+                    return;
+                }
+                double *elements = static_cast<double *>(array->elements);
+                d = top - indices;
+                if (op->mode == 0)
+                    v[d++] = elements[offset];
+                else
+                    elements[offset] = v[top + 1];
+                break;
+            }
+            case oFORLOOP: {
+                Command *skip = op->cmd;
+                StackEntry *below = mirrored ? nullptr : stackhead->next;
+                if (!below || below->type > stSWITCH_NUMBER) {
+                    // The first pass (RESETSKIPONCE left its own mark below
+                    // the values) starts the loop the plain way.
+                    write_back(v, d, mirrored);
+                    current = skip;
+                    skiponce(skip);
+                    return;
+                }
+                // Increment, store, check and decide, as the commands after
+                // the increment label would.
+                Command *load = op->cmd2, *store = load->next->next, *check = store->next;
+                double from = v[d - 3], limit = v[d - 2], step = v[d - 1];
+                d -= 3;
+                *number_slot(store) = *number_slot(load) + step;
+                double value = *number_slot(check);
+                bool inside =
+                    (step >= 0 && from <= value && value <= limit) || (step <= 0 && limit <= value && value <= from);
+                write_back(v, d, mirrored);
+                current = inside ? op->last->next : op->last;
+                return;
             }
             case oDECIDE: {
                 double value = v[--d];
