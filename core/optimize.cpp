@@ -47,6 +47,8 @@ enum OpCode : unsigned char {
     oCALL,      // any other command: run its own executor on the real stack
     oFREE,      // the free entry that starts an index list
     oARRAY,     // element of a numeric array: read (mode 0) or assign (mode 1)
+    oGOTO,      // a goto, ends the run
+    oMOD,       // mod(x, y)
     oFORLOOP,   // the next pass of a for loop, ends the run
     oDECIDE,    // ends the run
     oSHORT,     // and/or short cut, ends the run
@@ -213,6 +215,8 @@ bool effect(const Command *cmd, int &pops, int &pushes, bool &ends) {
             pops = 2;
             pushes = 2;
             return true;
+        case cGOTO:
+        case cQGOTO: ends = true; return true;
         case cPUSHFREE: pushes = 1; return true;
         case cDOARRAY:
             if (cmd->aux != 0 && cmd->aux != 1) return false;
@@ -251,6 +255,8 @@ int plain_code(int type) {
         case cNOT: return oNOT;
         case cFORCHECK: return oFORCHECK;
         case cDECIDE: return oDECIDE;
+        case cGOTO:
+        case cQGOTO: return oGOTO;
         case cANDSHORT:
         case cORSHORT: return oSHORT;
         default: return oCALL;
@@ -430,7 +436,7 @@ Command *build_run(Command *first) {
                 op.mode = mode;
                 break;
             case cFUNCTION:
-                op.code = oFN;
+                op.code = cmd->count == fMOD ? oMOD : oFN;
                 op.kind = cmd->count;
                 break;
             default: op.code = static_cast<unsigned char>(plain_code(cmd->type)); break;
@@ -438,7 +444,7 @@ Command *build_run(Command *first) {
         if (cmd->type == cPUSHFREE) free_at = depth;
         if (array) free_at = -1;
         // Fold a constant or variable pushed right before a binary operation.
-        if (count > 0 && op.pops == 2 && !array && op.code != oCALL && op.code != oFN) {
+        if (count > 0 && op.pops == 2 && !array && op.code != oCALL && op.code != oFN && op.code != oMOD) {
             Op &previous = ops[count - 1];
             int folded = -1;
             if (previous.code == oK)
@@ -560,6 +566,17 @@ inline double divide(const Op &op, double left, double right) {
         return DBL_MAX;
     }
     return left / right;
+}
+
+// Where the run loop goes on after a decision that was false, or a loop
+// that ended: at the command after it, usually a goto, taken here at once
+// when it is resolved already.
+inline void fall_through(Command *decide) {
+    Command *next = decide->next;
+    if (next && next->type == cQGOTO)
+        current = next->target;
+    else
+        current = decide;
 }
 
 }  // namespace
@@ -719,6 +736,21 @@ void run_fused(Command *head) {
                     elements[offset] = v[top + 1];
                 break;
             }
+            case oMOD:
+                --d;
+                v[d - 1] = modulo_of(v[d - 1], v[d]);
+                break;
+            case oGOTO: {
+                write_back(v, d, mirrored);
+                Command *jump_cmd = op->cmd;
+                if (jump_cmd->type == cQGOTO) {
+                    current = jump_cmd->target;
+                } else {
+                    current = jump_cmd;
+                    jump(jump_cmd);
+                }
+                return;
+            }
             case oFORLOOP: {
                 Command *skip = op->cmd;
                 StackEntry *below = mirrored ? nullptr : stackhead->next;
@@ -740,13 +772,19 @@ void run_fused(Command *head) {
                 bool inside =
                     (step >= 0 && from <= value && value <= limit) || (step <= 0 && limit <= value && value <= from);
                 write_back(v, d, mirrored);
-                current = inside ? op->last->next : op->last;
+                if (inside)
+                    current = op->last->next;
+                else
+                    fall_through(op->last);
                 return;
             }
             case oDECIDE: {
                 double value = v[--d];
                 write_back(v, d, mirrored);
-                current = value != 0.0 ? op->cmd->next : op->cmd;
+                if (value != 0.0)
+                    current = op->cmd->next;
+                else
+                    fall_through(op->cmd);
                 return;
             }
             case oSHORT: {
