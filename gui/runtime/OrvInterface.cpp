@@ -67,8 +67,15 @@ std::string serviceFor(const char *signature) {
 // The offscreen platform warns about every window operation it cannot do on
 // a screen it does not have; that is expected there and no news to a program.
 QtMessageHandler qtHandler = nullptr;
+bool choosingPlatform = false;  // trying the platforms in turn, offscreen last
 void filterMessages(QtMsgType type, const QMessageLogContext &context, const QString &message) {
     if (type == QtWarningMsg && message.startsWith("This plugin does not support")) return;
+    // A display that cannot be reached is what the offscreen fallback is for;
+    // the note about it says enough.
+    if (choosingPlatform && (type == QtWarningMsg || type == QtInfoMsg) && context.category &&
+        (strcmp(context.category, "qt.qpa.xcb") == 0 || strcmp(context.category, "qt.qpa.plugin") == 0 ||
+         strcmp(context.category, "qt.qpa.wayland") == 0))
+        return;
     if (qtHandler)
         qtHandler(type, context, message);
     else
@@ -579,7 +586,9 @@ OI_EXPORT int orv_gui_run(const OrvGuiHost *host) {
     static int argc;
     argc = qtArgc;
     qtHandler = qInstallMessageHandler(filterMessages);
+    choosingPlatform = qtArgc > 1;
     auto *app = new OrvApplication(argc, qtArgv);
+    choosingPlatform = false;
     orvApplication = new OrvInterface(host);
     int code = orvApplication->Run();
     delete orvApplication;
