@@ -22,6 +22,7 @@ void yyerror(const char *message);
 extern int fi_pending;       // one-line ifs waiting for the end of their line
 extern int flex_line;        // line ends the scanner consumed
 void scanner_reset_state();  // back to the normal start state for a new source
+void scanner_read_lines();   // the current source is standard input shared with the program
 
 // Source stack and libraries (library.cpp).
 constexpr int SOURCE_STACK_SIZE = 5;

@@ -170,6 +170,7 @@ void open_main(FILE *file, const char *text, const char *name) {
     include_stack[0] = buffer;
     append_to_chain(main_lib);
     yy_switch_to_buffer(buffer);
+    if (!text && !reading_bound && (!file || file == stdin)) scanner_read_lines();
     scanner_reset_state();
     currlib = main_lib;
     inlib = 0;
