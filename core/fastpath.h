@@ -21,6 +21,8 @@ extern int fused_count;
 // Storage of the numeric variable of a PUSHDBLSYM or POPDBLSYM command,
 // resolved once (core/symbol.cpp) and kept until CLEARREFS forgets it.
 double *resolve_number(Command *cmd);
+// get_sym for the name of a command, without hashing the name each time.
+Symbol *get_sym_of(Command *cmd, int type, int mode);
 inline double *number_slot(Command *cmd) {
     double *slot = static_cast<double *>(cmd->symbol);
     return slot ? slot : resolve_number(cmd);

@@ -79,6 +79,7 @@ struct Op {
 };
 
 struct Fused {
+    bool sequence;  // commands run by their own executors, one after the other
     Command *head;
     int type;       // the head's own type
     void *data;     // and operand
@@ -377,8 +378,84 @@ Command *for_loop_tail(Command *skip) {
     return label->next;
 }
 
+// Commands of the entry and exit of subroutines, which a sequence runs by
+// their own executors without going through the run loop between them.
+bool in_sequence(int type) {
+    switch (type) {
+        case cPUSHSYMLIST:
+        case cCLEARREFS:
+        case cNUMPARAM:
+        case cREQUIRE:
+        case cMAKELOCAL:
+        case cPOPDBLSYM:
+        case cPOPSTRSYM:
+        case cPOP:
+        case cPOPSYMLIST:
+        case cRETVAL:
+        case cRET_FROM_FUN: return true;
+        default: return false;
+    }
+}
+
+void execute_in_sequence(int type, Command *cmd) {
+    switch (type) {
+        case cPUSHSYMLIST: pushsymlist(); break;
+        case cCLEARREFS: clearrefs(cmd); break;
+        case cNUMPARAM: {
+            // As numparam does, with the name looked up through the command.
+            Symbol *count = get_sym_of(cmd, syNUMBER, 2);
+            if (count)
+                count->value = std::abs(count_args(0));
+            else
+                numparam(cmd);
+            break;
+        }
+        case cREQUIRE: require(cmd); break;
+        case cMAKELOCAL: makelocal(cmd); break;
+        case cPOPDBLSYM: popdblsym(cmd); break;
+        case cPOPSTRSYM: popstrsym(cmd); break;
+        case cPOP: pop(stANY); break;
+        case cPOPSYMLIST: popsymlist(); break;
+        case cRETVAL: retval(cmd); break;
+        case cRET_FROM_FUN: myreturn(cmd); break;
+        default: break;
+    }
+}
+
+Command *build_sequence(Command *first) {
+    Op ops[MAX_OPS];
+    int count = 0;
+    Command *cmd = first, *last = nullptr;
+    while (cmd && cmd != cmdhead && count < MAX_OPS && in_sequence(cmd->type)) {
+        Op op{};
+        op.code = oCALL;
+        op.cmd = cmd;
+        op.last = cmd;
+        ops[count++] = op;
+        last = cmd;
+        if (cmd->type == cRET_FROM_FUN) break;
+        cmd = cmd->next;
+    }
+    if (count < 2) return first->next;
+    Fused *fused = static_cast<Fused *>(my_malloc(sizeof(Fused) + sizeof(Op) * count));
+    fused->sequence = true;
+    fused->head = first;
+    fused->type = first->type;
+    fused->data = first->data;
+    fused->preload = 0;
+    fused->absorbed = count;
+    fused->last = last;
+    fused->count = count;
+    memcpy(fused->ops, ops, sizeof(Op) * count);
+    first->type = cFUSED;
+    first->data = fused;
+    remember(fused);
+    return last->next;
+}
+
 // Builds the run that starts at `first`; returns the command after it.
 Command *build_run(Command *first) {
+    if (first->type != cPOPDBLSYM && in_sequence(first->type)) return build_sequence(first);
     Op ops[MAX_OPS];
     int count = 0, depth = 0, lowest = 0, absorbed = 0;
     Command *cmd = first, *last = nullptr;
@@ -498,6 +575,7 @@ Command *build_run(Command *first) {
     }
     if (absorbed < 2) return first->next;
     Fused *fused = static_cast<Fused *>(my_malloc(sizeof(Fused) + sizeof(Op) * count));
+    fused->sequence = false;
     fused->head = first;
     fused->type = first->type;
     fused->data = first->data;
@@ -605,6 +683,17 @@ void unfuse_all() {
 
 void run_fused(Command *head) {
     Fused *fused = static_cast<Fused *>(head->data);
+    if (fused->sequence) {
+        for (const Op *op = fused->ops, *end = op + fused->count; op != end; ++op) {
+            Command *cmd = op->cmd;
+            current = cmd;
+            execute_in_sequence(cmd == head ? fused->type : cmd->type, cmd);
+            // An error stops the run; a return goes on after its call.
+            if (endreason != erNONE || current != cmd) return;
+        }
+        current = fused->last;
+        return;
+    }
     double v[MAX_DEPTH];
     int d = fused->preload;
     int mirrored = d;

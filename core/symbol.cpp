@@ -328,6 +328,11 @@ void makestatic(Command *cmd) {
 
 double *resolve_number(Command *cmd) { return number_storage(cmd); }
 
+Symbol *get_sym_of(Command *cmd, int type, int mode) {
+    if (!cmd->name) return nullptr;
+    return lookup(command_key(cmd), cmd->name, type, mode);
+}
+
 void pushdblsym(Command *cmd) { push_number(*number_storage(cmd)); }
 
 void popdblsym(Command *cmd) { *number_storage(cmd) = pop(stNUMBER)->value; }
