@@ -111,7 +111,10 @@ void *load_module(std::string *failure) {
         OrvGuiRequest request;
         ssize_t n = read(wake_pipe[0], &request, sizeof request);
         if (n < 0 && errno == EINTR) continue;
-        if (n != static_cast<ssize_t>(sizeof request)) pause();
+        if (n != static_cast<ssize_t>(sizeof request)) {
+            pause();  // the interpreter keeps the pipe open: it ends the process itself
+            continue;
+        }
         if (request.kind == orvEXIT) {
             fflush(nullptr);
             _exit(request.code & 0xff);
