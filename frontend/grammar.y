@@ -59,6 +59,20 @@ bool next_matches(const char *name) {
     return same;
 }
 
+// `break N` and `continue N` leave N enclosing loops or switches at once.
+void create_levelled(int type, char *digits, const char *word) {
+    long levels = strtol(digits, nullptr, 10);
+    my_free(digits);
+    // A switch is a level for break, but continue passes through it.
+    int open = type == cCONTINUE ? in_loop - get_switch_depth() : in_loop;
+    Command *cmd = add(type);
+    cmd->count = levels > 0 && levels <= open ? static_cast<int>(levels) : 1;
+    if (!in_loop)
+        errorf(ERROR, "%s outside loop", word);
+    else if (levels < 1 || levels > open)
+        errorf(ERROR, "%s %ld: only %d enclosing level(s) here", word, levels, open);
+}
+
 }  // namespace
 %}
 
@@ -152,11 +166,13 @@ statement:
             add(cBREAK);
             if (!in_loop) error(ERROR, "break outside loop");
         }
+    | tBREAK tDIGITS { create_levelled(cBREAK, $2, "break"); }
     | tCONTINUE
         {
             add(cCONTINUE);
             if (!in_loop) error(ERROR, "continue outside loop");
         }
+    | tCONTINUE tDIGITS { create_levelled(cCONTINUE, $2, "continue"); }
     | function_definition
     | function_or_array { create_call($1); add(cPOP); my_free($1); }
     | stringfunction_or_array { create_call($1); add(cPOP); my_free($1); }
