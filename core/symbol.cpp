@@ -354,10 +354,13 @@ void popstrsym(Command *cmd) {
 }
 
 void pushstrptr(Command *cmd) {
-    char *text = *string_storage(cmd);
+    // The entry lends the variable's own text; a variable never assigned
+    // gets its empty text now, so that the lent text always has an owner.
+    char **storage = string_storage(cmd);
+    if (!*storage) *storage = my_strdup("");
     StackEntry *entry = push();
     entry->type = stSTRING;
-    entry->data = text ? text : my_strdup("");
+    entry->data = *storage;
 }
 
 void dump_sym() {
