@@ -681,7 +681,9 @@ void unfuse_all() {
     fused_count = 0;
 }
 
-void run_fused(Command *head) {
+namespace {
+
+inline void run_one(Command *head) {
     Fused *fused = static_cast<Fused *>(head->data);
     if (fused->sequence) {
         for (const Op *op = fused->ops, *end = op + fused->count; op != end; ++op) {
@@ -889,4 +891,19 @@ void run_fused(Command *head) {
     }
     write_back(v, d, mirrored);
     current = fused->last;
+}
+
+}  // namespace
+
+void run_fused(Command *head) {
+    // Fused commands that follow each other run here without going back to
+    // the run loop in between.
+    for (;;) {
+        run_one(head);
+        Command *at = current;
+        if (endreason != erNONE || at == cmdhead || !at->next) return;
+        Command *next = at->next;
+        if (next == cmdhead || next->type != cFUSED) return;
+        current = head = next;
+    }
 }

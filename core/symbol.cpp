@@ -65,7 +65,7 @@ const char *name_key(const char *name, bool add) {
 const char **command_keys = nullptr;
 int command_key_room = 0;
 
-const char *command_key(Command *cmd) {
+__attribute__((noinline)) const char *command_key_slow(Command *cmd) {
     int serial = cmd->serial;
     if (serial < 0) return name_key(cmd->name, false);
     if (serial >= command_key_room) {
@@ -78,6 +78,13 @@ const char *command_key(Command *cmd) {
     const char *&key = command_keys[serial];
     if (!key) key = name_key(cmd->name, false);
     return key;
+}
+
+inline const char *command_key(Command *cmd) {
+    int serial = cmd->serial;
+    if (serial >= 0 && serial < command_key_room)
+        if (const char *key = command_keys[serial]) return key;
+    return command_key_slow(cmd);
 }
 
 // Released symbols and symbol lists, kept for reuse.
