@@ -27,3 +27,10 @@ inline double *number_slot(Command *cmd) {
     double *slot = static_cast<double *>(cmd->symbol);
     return slot ? slot : resolve_number(cmd);
 }
+
+// Storage of the string variable of a PUSHSTRSYM or POPSTRSYM command.
+char **resolve_string(Command *cmd);
+inline char **string_slot(Command *cmd) {
+    char **slot = static_cast<char **>(cmd->symbol);
+    return slot ? slot : resolve_string(cmd);
+}

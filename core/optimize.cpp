@@ -79,7 +79,10 @@ struct Op {
 };
 
 struct Fused {
-    bool sequence;  // commands run by their own executors, one after the other
+    bool sequence;   // commands run by their own executors, one after the other
+    int append;      // a$ = a$ + ...: 0 no, 'k' literal, 'v' variable, 'c' chr$ of the ops
+    Command *tail;   // the literal's or variable's command, or chr$'s
+    Command *store;  // POPSTRSYM of the variable
     Command *head;
     int type;       // the head's own type
     void *data;     // and operand
@@ -293,6 +296,7 @@ void execute_plain(Command *cmd) {
     switch (cmd->type) {
         case cPUSHDBL: pushdbl(cmd); break;
         case cPUSHDBLSYM: pushdblsym(cmd); break;
+        case cPUSHSTRSYM: pushstrsym(cmd); break;
         case cPOPDBLSYM: popdblsym(cmd); break;
         case cDBLADD:
         case cDBLMIN:
@@ -439,6 +443,7 @@ Command *build_sequence(Command *first) {
     if (count < 2) return first->next;
     Fused *fused = static_cast<Fused *>(my_malloc(sizeof(Fused) + sizeof(Op) * count));
     fused->sequence = true;
+    fused->append = 0;
     fused->head = first;
     fused->type = first->type;
     fused->data = first->data;
@@ -454,11 +459,14 @@ Command *build_sequence(Command *first) {
 }
 
 // Builds the run that starts at `first`; returns the command after it.
-Command *build_run(Command *first) {
-    if (first->type != cPOPDBLSYM && in_sequence(first->type)) return build_sequence(first);
-    Op ops[MAX_OPS];
-    int count = 0, depth = 0, lowest = 0, absorbed = 0;
-    Command *cmd = first, *last = nullptr;
+// Gathers the numeric run that starts at `first` into `ops`.
+void collect(Command *first, Op *ops, int &count, int &depth, int &lowest, int &absorbed, Command *&last) {
+    count = 0;
+    depth = 0;
+    lowest = 0;
+    absorbed = 0;
+    last = nullptr;
+    Command *cmd = first;
     // An index list (from its free entry to its array command) joins the run
     // whole or not at all: the state before its free entry is kept to go
     // back to.
@@ -558,10 +566,21 @@ Command *build_run(Command *first) {
         absorbed = saved.absorbed;
         last = saved.last;
     }
+}
+
+Command *build_append(Command *first);
+
+Command *build_run(Command *first) {
+    if (first->type != cPOPDBLSYM && in_sequence(first->type)) return build_sequence(first);
+    if (first->type == cPUSHSTRSYM) return build_append(first);
+    Op ops[MAX_OPS];
+    int count, depth, lowest, absorbed;
+    Command *last;
+    collect(first, ops, count, depth, lowest, absorbed, last);
     // The expressions of a for loop: the run goes on with the next pass.
     bool calls = false;
     for (int i = 0; i < count; ++i) calls = calls || ops[i].code == oCALL;
-    if (free_at < 0 && lowest == 0 && depth == 3 && !calls && last && last->next && last->next != cmdhead &&
+    if (lowest == 0 && depth == 3 && !calls && last && last->next && last->next != cmdhead &&
         own_type(last->next) == cSKIPONCE) {
         if (Command *tail = for_loop_tail(last->next)) {
             Op op{};
@@ -576,6 +595,7 @@ Command *build_run(Command *first) {
     if (absorbed < 2) return first->next;
     Fused *fused = static_cast<Fused *>(my_malloc(sizeof(Fused) + sizeof(Op) * count));
     fused->sequence = false;
+    fused->append = 0;
     fused->head = first;
     fused->type = first->type;
     fused->data = first->data;
@@ -588,6 +608,61 @@ Command *build_run(Command *first) {
     first->data = fused;
     remember(fused);
     return last->next;
+}
+
+// a$ = a$ + b$, a$ = a$ + "text" and a$ = a$ + chr$(number) append to the
+// variable's own text instead of copying it to the stack and back.
+bool same_name(const Command *a, const Command *b) { return a->name && b->name && strcmp(a->name, b->name) == 0; }
+
+Command *build_append(Command *first) {
+    Command *tail = first->next;
+    if (!tail || tail == cmdhead) return first->next;
+    Op ops[MAX_OPS];
+    int count = 0, depth = 0, lowest = 0, absorbed = 0, kind = 0;
+    Command *last = nullptr, *concat = nullptr;
+    if (tail->type == cPUSHSTR) {
+        kind = 'k';
+        concat = tail->next;
+    } else if (tail->type == cPUSHSTRSYM && !same_name(first, tail)) {
+        kind = 'v';
+        concat = tail->next;
+    } else {
+        collect(tail, ops, count, depth, lowest, absorbed, last);
+        if (!last || lowest < 0 || depth != 1) return first->next;
+        // Only operations that report nothing: a failing chr$ makes the
+        // statement run again the plain way.
+        for (int i = 0; i < count; ++i) {
+            int code = ops[i].code;
+            if (code == oDIV || code == oPOW || code == oCALL || code == oFREE || code == oARRAY || code == oDECIDE ||
+                code == oSHORT || code == oGOTO || code == oFORLOOP || code == oST)
+                return first->next;
+        }
+        Command *chr = last->next;
+        if (!chr || chr == cmdhead || chr->type != cFUNCTION || chr->count != fCHR) return first->next;
+        kind = 'c';
+        tail = chr;
+        concat = chr->next;
+    }
+    if (!concat || concat == cmdhead || concat->type != cCONCAT) return first->next;
+    Command *store = concat->next;
+    if (!store || store == cmdhead || store->type != cPOPSTRSYM || !same_name(first, store)) return first->next;
+    Fused *fused = static_cast<Fused *>(my_malloc(sizeof(Fused) + sizeof(Op) * (count ? count : 1)));
+    fused->sequence = false;
+    fused->append = kind;
+    fused->tail = tail;
+    fused->store = store;
+    fused->head = first;
+    fused->type = first->type;
+    fused->data = first->data;
+    fused->preload = 0;
+    fused->absorbed = 0;
+    fused->last = store;
+    fused->count = count;
+    if (count) memcpy(fused->ops, ops, sizeof(Op) * count);
+    first->type = cFUSED;
+    first->data = fused;
+    remember(fused);
+    return store->next;
 }
 
 // Makes the real stack hold the local values: the `mirrored` top entries of
@@ -657,6 +732,121 @@ inline void fall_through(Command *decide) {
         current = decide;
 }
 
+// Evaluates the operand of chr$ in an append: the operations that report
+// nothing and store nothing.
+double evaluate(const Op *op, const Op *end) {
+    double v[MAX_DEPTH];
+    int d = 0;
+    for (; op != end; ++op) {
+        switch (op->code) {
+            case oK: v[d++] = op->k; break;
+            case oV: v[d++] = *number_slot(op->cmd); break;
+            case oADD:
+                --d;
+                v[d - 1] += v[d];
+                break;
+            case oSUB:
+                --d;
+                v[d - 1] -= v[d];
+                break;
+            case oMUL:
+                --d;
+                v[d - 1] *= v[d];
+                break;
+            case oADDK: v[d - 1] += op->k; break;
+            case oSUBK: v[d - 1] -= op->k; break;
+            case oMULK: v[d - 1] *= op->k; break;
+            case oADDV: v[d - 1] += *number_slot(op->cmd); break;
+            case oSUBV: v[d - 1] -= *number_slot(op->cmd); break;
+            case oMULV: v[d - 1] *= *number_slot(op->cmd); break;
+            case oNEG: v[d - 1] = -v[d - 1]; break;
+            case oLT:
+            case oGT:
+            case oLE:
+            case oGE:
+            case oEQ:
+            case oNE:
+                --d;
+                v[d - 1] = holds(op->code, v[d - 1], v[d]) ? 1 : 0;
+                break;
+            case oLTK:
+            case oGTK:
+            case oLEK:
+            case oGEK:
+            case oEQK:
+            case oNEK: v[d - 1] = holds(op->code, v[d - 1], op->k) ? 1 : 0; break;
+            case oAND:
+                --d;
+                v[d - 1] = (to_int(v[d - 1]) != 0 && to_int(v[d]) != 0) ? 1 : 0;
+                break;
+            case oOR:
+                --d;
+                v[d - 1] = (to_int(v[d - 1]) != 0 || to_int(v[d]) != 0) ? 1 : 0;
+                break;
+            case oNOT: v[d - 1] = to_int(v[d - 1]) == 0 ? 1 : 0; break;
+            case oMOD:
+                --d;
+                v[d - 1] = modulo_of(v[d - 1], v[d]);
+                break;
+            case oFN:
+                if (op->pops == 2) {
+                    --d;
+                    v[d - 1] = compute_function(op->kind, v[d - 1], v[d]);
+                } else if (op->pops == 1) {
+                    v[d - 1] = compute_function(op->kind, v[d - 1], 0);
+                } else {
+                    v[d++] = compute_function(op->kind, 0, 0);
+                }
+                break;
+            default: break;
+        }
+    }
+    return v[0];
+}
+
+void run_append(Fused *fused, Command *head) {
+    char **target = string_slot(head);
+    const char *tail = "";
+    char one[2] = {0, 0};
+    switch (fused->append) {
+        case 'k':
+            if (fused->tail->data) tail = static_cast<const char *>(fused->tail->data);
+            break;
+        case 'v': {
+            char **source = string_slot(fused->tail);
+            if (source == target) {
+                execute_original(fused, head);
+                return;
+            }
+            if (*source) tail = *source;
+            break;
+        }
+        default: {
+            double x = evaluate(fused->ops, fused->ops + fused->count);
+            double k = std::floor(x);
+            if (!(k >= 0 && k <= 255)) {
+                // chr$ reports it: the statement runs the plain way.
+                execute_original(fused, head);
+                return;
+            }
+            one[0] = static_cast<char>(static_cast<int>(k));
+            tail = one;
+            break;
+        }
+    }
+    char **store = string_slot(fused->store);
+    if (store != target) {
+        execute_original(fused, head);
+        return;
+    }
+    char *old = *store;
+    size_t length = old ? strlen(old) : 0, tail_length = strlen(tail);
+    char *text = static_cast<char *>(my_realloc(old, length + tail_length + 1));
+    memcpy(text + length, tail, tail_length + 1);
+    *store = text;
+    current = fused->store;
+}
+
 }  // namespace
 
 void optimize_program() {
@@ -685,6 +875,10 @@ namespace {
 
 inline void run_one(Command *head) {
     Fused *fused = static_cast<Fused *>(head->data);
+    if (fused->append) {
+        run_append(fused, head);
+        return;
+    }
     if (fused->sequence) {
         for (const Op *op = fused->ops, *end = op + fused->count; op != end; ++op) {
             Command *cmd = op->cmd;

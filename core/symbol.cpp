@@ -335,6 +335,8 @@ void makestatic(Command *cmd) {
 
 double *resolve_number(Command *cmd) { return number_storage(cmd); }
 
+char **resolve_string(Command *cmd) { return string_storage(cmd); }
+
 Symbol *get_sym_of(Command *cmd, int type, int mode) {
     if (!cmd->name) return nullptr;
     return lookup(command_key(cmd), cmd->name, type, mode);
