@@ -12,6 +12,8 @@
 // goes on after it. Whenever the fast way does not apply (an operand below
 // the run is not a number), the first command runs as itself and the rest of
 // the run follows as plain commands.
+#include <malloc.h>
+
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -841,7 +843,10 @@ void run_append(Fused *fused, Command *head) {
     }
     char *old = *store;
     size_t length = old ? strlen(old) : 0, tail_length = strlen(tail);
-    char *text = static_cast<char *>(my_realloc(old, length + tail_length + 1));
+    // The block often has room already (allocations come in granules).
+    char *text = old && length + tail_length + 1 <= malloc_usable_size(old)
+                     ? old
+                     : static_cast<char *>(my_realloc(old, length + tail_length + 1));
     memcpy(text + length, tail, tail_length + 1);
     *store = text;
     current = fused->store;
