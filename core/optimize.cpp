@@ -67,6 +67,7 @@ enum OpCode : unsigned char {
     oGEK,
     oEQK,
     oNEK,
+    oEND,  // end of the operations
 };
 
 struct Op {
@@ -454,6 +455,8 @@ Command *build_sequence(Command *first) {
     fused->last = last;
     fused->count = count;
     memcpy(fused->ops, ops, sizeof(Op) * count);
+    fused->ops[count] = Op{};
+    fused->ops[count].code = oEND;
     first->type = cFUSED;
     first->data = fused;
     remember(fused);
@@ -606,6 +609,8 @@ Command *build_run(Command *first) {
     fused->last = last;
     fused->count = count;
     memcpy(fused->ops, ops, sizeof(Op) * count);
+    fused->ops[count] = Op{};
+    fused->ops[count].code = oEND;
     first->type = cFUSED;
     first->data = fused;
     remember(fused);
@@ -904,190 +909,220 @@ inline void run_one(Command *head) {
         execute_original(fused, head);
         return;
     }
-    const Op *op = fused->ops, *end = op + fused->count;
-    for (; op != end; ++op) {
-        switch (op->code) {
-            case oK: v[d++] = op->k; break;
-            case oV: v[d++] = *number_slot(op->cmd); break;
-            case oST: *number_slot(op->cmd) = v[--d]; break;
-            case oADD:
-                --d;
-                v[d - 1] += v[d];
-                break;
-            case oSUB:
-                --d;
-                v[d - 1] -= v[d];
-                break;
-            case oMUL:
-                --d;
-                v[d - 1] *= v[d];
-                break;
-            case oDIV:
-                --d;
-                v[d - 1] = divide(*op, v[d - 1], v[d]);
-                break;
-            case oADDK: v[d - 1] += op->k; break;
-            case oSUBK: v[d - 1] -= op->k; break;
-            case oMULK: v[d - 1] *= op->k; break;
-            case oADDV: v[d - 1] += *number_slot(op->cmd); break;
-            case oSUBV: v[d - 1] -= *number_slot(op->cmd); break;
-            case oMULV: v[d - 1] *= *number_slot(op->cmd); break;
-            case oPOW: {
-                double right = v[--d], left = v[d - 1];
-                if ((left == 0.0 && right <= 0.0) || (left < 0.0 && right != std::trunc(right))) {
-                    write_back(v, d, mirrored);
-                    current = op->last;
-                    error(ERROR, "result is not a real number");
-                    return;
-                }
-                v[d - 1] = std::pow(left, right);
-                break;
-            }
-            case oNEG: v[d - 1] = -v[d - 1]; break;
-            case oLT:
-            case oGT:
-            case oLE:
-            case oGE:
-            case oEQ:
-            case oNE:
-                --d;
-                v[d - 1] = holds(op->code, v[d - 1], v[d]) ? 1 : 0;
-                break;
-            case oLTK:
-            case oGTK:
-            case oLEK:
-            case oGEK:
-            case oEQK:
-            case oNEK: v[d - 1] = holds(op->code, v[d - 1], op->k) ? 1 : 0; break;
-            case oAND:
-                --d;
-                v[d - 1] = (to_int(v[d - 1]) != 0 && to_int(v[d]) != 0) ? 1 : 0;
-                break;
-            case oOR:
-                --d;
-                v[d - 1] = (to_int(v[d - 1]) != 0 || to_int(v[d]) != 0) ? 1 : 0;
-                break;
-            case oNOT: v[d - 1] = to_int(v[d - 1]) == 0 ? 1 : 0; break;
-            case oFN:
-                if (op->pops == 2) {
-                    --d;
-                    v[d - 1] = compute_function(op->kind, v[d - 1], v[d]);
-                } else if (op->pops == 1) {
-                    v[d - 1] = compute_function(op->kind, v[d - 1], 0);
-                } else {
-                    v[d++] = compute_function(op->kind, 0, 0);
-                }
-                break;
-            case oFORCHECK: {
-                double value = v[d - 1], step = v[d - 2], limit = v[d - 3], from = v[d - 4];
-                d -= 3;
-                bool inside =
-                    (step >= 0 && from <= value && value <= limit) || (step <= 0 && limit <= value && value <= from);
-                v[d - 1] = inside ? 1 : 0;
-                break;
-            }
-            case oCALL: {
-                write_back(v, d, mirrored);
-                current = op->cmd;
-                execute_original(fused, op->cmd);
-                d += op->pushes - op->pops;
-                mirrored = d;
-                if (endreason != erNONE || !read_top(v, d)) return;
-                break;
-            }
-            case oFREE: v[d++] = 0; break;
-            case oARRAY: {
-                Command *cmd = op->cmd;
-                int indices = op->kind, top = d - 1 - op->mode;
-                Symbol *symbol = static_cast<Symbol *>(cmd->symbol);
-                Array *array = symbol ? static_cast<Array *>(symbol->pointer) : nullptr;
-                long offset = 0, factor = 1;
-                bool fast = cmd->type == cDOARRAY && cmd->count == indices && cmd->aux == op->mode && array &&
-                            array->kind == 'd' && array->dimensions == indices;
-                for (int i = 0; fast && i < indices; ++i) {
-                    int index = to_int(v[top - i]);
-                    int bound = array->bounds[i];
-                    if (index < 0 || index >= bound) fast = false;
-                    offset += static_cast<long>(index) * factor;
-                    factor *= bound;
-                }
-                if (!fast) {
-                    // Not (yet) a plain numeric element: the command runs as
-                    // itself, on the stack as it would have found it.
-                    write_back_list(v, d, mirrored, top - indices);
-                    current = cmd->prev;
-                    return;
-                }
-                double *elements = static_cast<double *>(array->elements);
-                d = top - indices;
-                if (op->mode == 0)
-                    v[d++] = elements[offset];
-                else
-                    elements[offset] = v[top + 1];
-                break;
-            }
-            case oMOD:
-                --d;
-                v[d - 1] = modulo_of(v[d - 1], v[d]);
-                break;
-            case oGOTO: {
-                write_back(v, d, mirrored);
-                Command *jump_cmd = op->cmd;
-                if (jump_cmd->type == cQGOTO) {
-                    current = jump_cmd->target;
-                } else {
-                    current = jump_cmd;
-                    jump(jump_cmd);
-                }
-                return;
-            }
-            case oFORLOOP: {
-                Command *skip = op->cmd;
-                StackEntry *below = mirrored ? nullptr : stackhead->next;
-                if (!below || below->type > stSWITCH_NUMBER) {
-                    // The first pass (RESETSKIPONCE left its own mark below
-                    // the values) starts the loop the plain way.
-                    write_back(v, d, mirrored);
-                    current = skip;
-                    skiponce(skip);
-                    return;
-                }
-                // Increment, store, check and decide, as the commands after
-                // the increment label would.
-                Command *load = op->cmd2, *store = load->next->next, *check = store->next;
-                double from = v[d - 3], limit = v[d - 2], step = v[d - 1];
-                d -= 3;
-                *number_slot(store) = *number_slot(load) + step;
-                double value = *number_slot(check);
-                bool inside =
-                    (step >= 0 && from <= value && value <= limit) || (step <= 0 && limit <= value && value <= from);
-                write_back(v, d, mirrored);
-                if (inside)
-                    current = op->last->next;
-                else
-                    fall_through(op->last);
-                return;
-            }
-            case oDECIDE: {
-                double value = v[--d];
-                write_back(v, d, mirrored);
-                if (value != 0.0)
-                    current = op->cmd->next;
-                else
-                    fall_through(op->cmd);
-                return;
-            }
-            case oSHORT: {
-                double value = v[d - 1];
-                bool taken = op->cmd->type == cORSHORT ? value != 0 : value == 0;
-                if (taken) v[d++] = value;
-                write_back(v, d, mirrored);
-                current = taken ? op->cmd : op->cmd->next;
-                return;
-            }
-            default: break;
-        }
+    // Each operation jumps straight to the next one's code.
+#define NEXT goto *labels[(++op)->code]
+    static const void *const labels[] = {
+        &&L_oK,     &&L_oV,        &&L_oST,   &&L_oADD,  &&L_oSUB,   &&L_oMUL,  &&L_oDIV,  &&L_oPOW,     &&L_oNEG,
+        &&L_oLT,    &&L_oGT,       &&L_oLE,   &&L_oGE,   &&L_oEQ,    &&L_oNE,   &&L_oAND,  &&L_oOR,      &&L_oNOT,
+        &&L_oFN,    &&L_oFORCHECK, &&L_oCALL, &&L_oFREE, &&L_oARRAY, &&L_oGOTO, &&L_oMOD,  &&L_oFORLOOP, &&L_oDECIDE,
+        &&L_oSHORT, &&L_oADDK,     &&L_oSUBK, &&L_oMULK, &&L_oADDV,  &&L_oSUBV, &&L_oMULV, &&L_oLTK,     &&L_oGTK,
+        &&L_oLEK,   &&L_oGEK,      &&L_oEQK,  &&L_oNEK,  &&L_oEND};
+    const Op *op = fused->ops;
+    goto *labels[op->code];
+L_oK:
+    v[d++] = op->k;
+    NEXT;
+L_oV:
+    v[d++] = *number_slot(op->cmd);
+    NEXT;
+L_oST:
+    *number_slot(op->cmd) = v[--d];
+    NEXT;
+L_oADD:
+    --d;
+    v[d - 1] += v[d];
+    NEXT;
+L_oSUB:
+    --d;
+    v[d - 1] -= v[d];
+    NEXT;
+L_oMUL:
+    --d;
+    v[d - 1] *= v[d];
+    NEXT;
+L_oDIV:
+    --d;
+    v[d - 1] = divide(*op, v[d - 1], v[d]);
+    NEXT;
+L_oADDK:
+    v[d - 1] += op->k;
+    NEXT;
+L_oSUBK:
+    v[d - 1] -= op->k;
+    NEXT;
+L_oMULK:
+    v[d - 1] *= op->k;
+    NEXT;
+L_oADDV:
+    v[d - 1] += *number_slot(op->cmd);
+    NEXT;
+L_oSUBV:
+    v[d - 1] -= *number_slot(op->cmd);
+    NEXT;
+L_oMULV:
+    v[d - 1] *= *number_slot(op->cmd);
+    NEXT;
+L_oPOW : {
+    double right = v[--d], left = v[d - 1];
+    if ((left == 0.0 && right <= 0.0) || (left < 0.0 && right != std::trunc(right))) {
+        write_back(v, d, mirrored);
+        current = op->last;
+        error(ERROR, "result is not a real number");
+        return;
     }
+    v[d - 1] = std::pow(left, right);
+    NEXT;
+}
+L_oNEG:
+    v[d - 1] = -v[d - 1];
+    NEXT;
+L_oLT:
+L_oGT:
+L_oLE:
+L_oGE:
+L_oEQ:
+L_oNE:
+    --d;
+    v[d - 1] = holds(op->code, v[d - 1], v[d]) ? 1 : 0;
+    NEXT;
+L_oLTK:
+L_oGTK:
+L_oLEK:
+L_oGEK:
+L_oEQK:
+L_oNEK:
+    v[d - 1] = holds(op->code, v[d - 1], op->k) ? 1 : 0;
+    NEXT;
+L_oAND:
+    --d;
+    v[d - 1] = (to_int(v[d - 1]) != 0 && to_int(v[d]) != 0) ? 1 : 0;
+    NEXT;
+L_oOR:
+    --d;
+    v[d - 1] = (to_int(v[d - 1]) != 0 || to_int(v[d]) != 0) ? 1 : 0;
+    NEXT;
+L_oNOT:
+    v[d - 1] = to_int(v[d - 1]) == 0 ? 1 : 0;
+    NEXT;
+L_oFN:
+    if (op->pops == 2) {
+        --d;
+        v[d - 1] = compute_function(op->kind, v[d - 1], v[d]);
+    } else if (op->pops == 1) {
+        v[d - 1] = compute_function(op->kind, v[d - 1], 0);
+    } else {
+        v[d++] = compute_function(op->kind, 0, 0);
+    }
+    NEXT;
+L_oFORCHECK : {
+    double value = v[d - 1], step = v[d - 2], limit = v[d - 3], from = v[d - 4];
+    d -= 3;
+    bool inside = (step >= 0 && from <= value && value <= limit) || (step <= 0 && limit <= value && value <= from);
+    v[d - 1] = inside ? 1 : 0;
+    NEXT;
+}
+L_oCALL : {
+    write_back(v, d, mirrored);
+    current = op->cmd;
+    execute_original(fused, op->cmd);
+    d += op->pushes - op->pops;
+    mirrored = d;
+    if (endreason != erNONE || !read_top(v, d)) return;
+    NEXT;
+}
+L_oFREE:
+    v[d++] = 0;
+    NEXT;
+L_oARRAY : {
+    Command *cmd = op->cmd;
+    int indices = op->kind, top = d - 1 - op->mode;
+    Symbol *symbol = static_cast<Symbol *>(cmd->symbol);
+    Array *array = symbol ? static_cast<Array *>(symbol->pointer) : nullptr;
+    long offset = 0, factor = 1;
+    bool fast = cmd->type == cDOARRAY && cmd->count == indices && cmd->aux == op->mode && array && array->kind == 'd' &&
+                array->dimensions == indices;
+    for (int i = 0; fast && i < indices; ++i) {
+        int index = to_int(v[top - i]);
+        int bound = array->bounds[i];
+        if (index < 0 || index >= bound) fast = false;
+        offset += static_cast<long>(index) * factor;
+        factor *= bound;
+    }
+    if (!fast) {
+        // Not (yet) a plain numeric element: the command runs as
+        // itself, on the stack as it would have found it.
+        write_back_list(v, d, mirrored, top - indices);
+        current = cmd->prev;
+        return;
+    }
+    double *elements = static_cast<double *>(array->elements);
+    d = top - indices;
+    if (op->mode == 0)
+        v[d++] = elements[offset];
+    else
+        elements[offset] = v[top + 1];
+    NEXT;
+}
+L_oMOD:
+    --d;
+    v[d - 1] = modulo_of(v[d - 1], v[d]);
+    NEXT;
+L_oGOTO : {
+    write_back(v, d, mirrored);
+    Command *jump_cmd = op->cmd;
+    if (jump_cmd->type == cQGOTO) {
+        current = jump_cmd->target;
+    } else {
+        current = jump_cmd;
+        jump(jump_cmd);
+    }
+    return;
+}
+L_oFORLOOP : {
+    Command *skip = op->cmd;
+    StackEntry *below = mirrored ? nullptr : stackhead->next;
+    if (!below || below->type > stSWITCH_NUMBER) {
+        // The first pass (RESETSKIPONCE left its own mark below
+        // the values) starts the loop the plain way.
+        write_back(v, d, mirrored);
+        current = skip;
+        skiponce(skip);
+        return;
+    }
+    // Increment, store, check and decide, as the commands after
+    // the increment label would.
+    Command *load = op->cmd2, *store = load->next->next, *check = store->next;
+    double from = v[d - 3], limit = v[d - 2], step = v[d - 1];
+    d -= 3;
+    *number_slot(store) = *number_slot(load) + step;
+    double value = *number_slot(check);
+    bool inside = (step >= 0 && from <= value && value <= limit) || (step <= 0 && limit <= value && value <= from);
+    write_back(v, d, mirrored);
+    if (inside)
+        current = op->last->next;
+    else
+        fall_through(op->last);
+    return;
+}
+L_oDECIDE : {
+    double value = v[--d];
+    write_back(v, d, mirrored);
+    if (value != 0.0)
+        current = op->cmd->next;
+    else
+        fall_through(op->cmd);
+    return;
+}
+L_oSHORT : {
+    double value = v[d - 1];
+    bool taken = op->cmd->type == cORSHORT ? value != 0 : value == 0;
+    if (taken) v[d++] = value;
+    write_back(v, d, mirrored);
+    current = taken ? op->cmd : op->cmd->next;
+    return;
+}
+L_oEND:
+#undef NEXT
     write_back(v, d, mirrored);
     current = fused->last;
 }
