@@ -67,7 +67,8 @@ enum OpCode : unsigned char {
     oGEK,
     oEQK,
     oNEK,
-    oEND,  // end of the operations
+    oDIVK,  // division by a constant that is not zero
+    oEND,   // end of the operations
 };
 
 struct Op {
@@ -537,7 +538,9 @@ void collect(Command *first, Op *ops, int &count, int &depth, int &lowest, int &
         if (count > 0 && op.pops == 2 && !array && op.code != oCALL && op.code != oFN && op.code != oMOD) {
             Op &previous = ops[count - 1];
             int folded = -1;
-            if (previous.code == oK)
+            if (previous.code == oK && op.code == oDIV)
+                folded = std::fabs(previous.k) < DBL_MIN ? -1 : oDIVK;
+            else if (previous.code == oK)
                 folded = folded_code(op.code, true);
             else if (previous.code == oV)
                 folded = folded_code(op.code, false);
@@ -731,10 +734,17 @@ inline double divide(const Op &op, double left, double right) {
 // Where the run loop goes on after a decision that was false, or a loop
 // that ended: at the command after it, usually a goto, taken here at once
 // when it is resolved already.
+// Where a jump to `target` really goes on: resolved gotos that follow it
+// are taken at once (a few, so that a goto to itself still runs as one).
+inline Command *landing(Command *target) {
+    for (int i = 0; i < 4 && target && target->next && target->next->type == cQGOTO; ++i) target = target->next->target;
+    return target;
+}
+
 inline void fall_through(Command *decide) {
     Command *next = decide->next;
     if (next && next->type == cQGOTO)
-        current = next->target;
+        current = landing(next->target);
     else
         current = decide;
 }
@@ -916,11 +926,14 @@ inline void run_one(Command *head) {
         &&L_oLT,    &&L_oGT,       &&L_oLE,   &&L_oGE,   &&L_oEQ,    &&L_oNE,   &&L_oAND,  &&L_oOR,      &&L_oNOT,
         &&L_oFN,    &&L_oFORCHECK, &&L_oCALL, &&L_oFREE, &&L_oARRAY, &&L_oGOTO, &&L_oMOD,  &&L_oFORLOOP, &&L_oDECIDE,
         &&L_oSHORT, &&L_oADDK,     &&L_oSUBK, &&L_oMULK, &&L_oADDV,  &&L_oSUBV, &&L_oMULV, &&L_oLTK,     &&L_oGTK,
-        &&L_oLEK,   &&L_oGEK,      &&L_oEQK,  &&L_oNEK,  &&L_oEND};
+        &&L_oLEK,   &&L_oGEK,      &&L_oEQK,  &&L_oNEK,  &&L_oDIVK,  &&L_oEND};
     const Op *op = fused->ops;
     goto *labels[op->code];
 L_oK:
     v[d++] = op->k;
+    NEXT;
+L_oDIVK:
+    v[d - 1] /= op->k;
     NEXT;
 L_oV:
     v[d++] = *number_slot(op->cmd);
@@ -1071,7 +1084,7 @@ L_oGOTO : {
     write_back(v, d, mirrored);
     Command *jump_cmd = op->cmd;
     if (jump_cmd->type == cQGOTO) {
-        current = jump_cmd->target;
+        current = landing(jump_cmd->target);
     } else {
         current = jump_cmd;
         jump(jump_cmd);
@@ -1134,10 +1147,25 @@ void run_fused(Command *head) {
     // the run loop in between.
     for (;;) {
         run_one(head);
-        Command *at = current;
-        if (endreason != erNONE || at == cmdhead || !at->next) return;
-        Command *next = at->next;
-        if (next == cmdhead || next->type != cFUSED) return;
+        if (endreason != erNONE) return;
+        // Markers that do nothing and resolved gotos are passed here too.
+        Command *at = current, *next = nullptr;
+        for (int hops = 0; hops < 8 && at != cmdhead; ++hops) {
+            next = at->next;
+            if (!next || next == cmdhead) break;
+            int type = next->type;
+            if (type == cLABEL || type == cNOP || type == cBREAK_HERE || type == cCONTINUE_HERE ||
+                type == cCONTINUE_CORRECTION || type == cBREAK_MARK)
+                at = next;
+            else if (type == cQGOTO)
+                at = next->target;
+            else
+                break;
+        }
+        current = at;
+        if (at == cmdhead) return;
+        next = at->next;
+        if (!next || next == cmdhead || next->type != cFUSED) return;
         current = head = next;
     }
 }
