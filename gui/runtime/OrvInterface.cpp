@@ -15,6 +15,7 @@
 #include <QStyle>
 #include <algorithm>
 #include <chrono>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -589,6 +590,10 @@ OI_EXPORT int orv_gui_run(const OrvGuiHost *host) {
     choosingPlatform = qtArgc > 1;
     auto *app = new OrvApplication(argc, qtArgv);
     choosingPlatform = false;
+    // QApplication takes the locale from the environment; numbers the
+    // interpreter prints or reads keep their decimal point whatever it is.
+    // The interpreter thread waits for the start, so it is not formatting now.
+    setlocale(LC_NUMERIC, "C");
     orvApplication = new OrvInterface(host);
     int code = orvApplication->Run();
     delete orvApplication;
