@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -455,23 +456,59 @@ char *find_interpreter(const char *name) {
     return my_strdup(known ? self_path : name);
 }
 
+namespace {
+
+// The first `size` bytes of the main program bound into the executable: its
+// text follows the end-of-import line of the appended part. 0 when they cannot
+// be read.
+size_t bound_program_head(char *head, size_t size) {
+    FILE *file = interpreter_path ? fopen(interpreter_path, "rb") : nullptr;
+    if (!file) return 0;
+    char digits[9] = "";
+    long left = 0;
+    if (fseek(file, -38, SEEK_END) == 0 && fread(digits, 1, 8, file) == 8) left = strtol(digits, nullptr, 10);
+    size_t n = 0;
+    if (left > 0 && fseek(file, -(47 + left), SEEK_END) == 0) {
+        // The marker holds a line feed only at its ends, so a mismatch can
+        // restart only at a line feed.
+        static const char marker[] = "\nimport __END_OF_IMPORT\n";
+        size_t matched = 0;
+        int c;
+        while (matched < sizeof marker - 1 && left > 0 && (c = getc(file)) != EOF) {
+            --left;
+            matched = c == marker[matched] ? matched + 1 : c == '\n' ? 1 : 0;
+        }
+        if (matched == sizeof marker - 1) n = fread(head, 1, std::min(size, static_cast<size_t>(left)), file);
+    }
+    fclose(file);
+    return n;
+}
+
+}  // namespace
+
 char *readSignature(int argc, char **argv) {
     const char *fallback = "application/x-vnd.orv-app";
-    for (int i = 1; i < argc; ++i) {
-        if (argv[i][0] == '-') continue;
-        FILE *file = fopen(argv[i], "rb");
-        if (!file) break;
-        char head[1025];
-        size_t n = fread(head, 1, 1024, file);
-        fclose(file);
-        head[n] = '\0';
-        for (size_t k = 0; k + 8 <= n; ++k) {
-            if (strncasecmp(head + k, "MIMETYPE", 8) != 0) continue;
-            char *open = strchr(head + k + 8, '"');
-            char *close = open ? strchr(open + 1, '"') : nullptr;
-            if (close) return my_strndup(open + 1, static_cast<size_t>(close - open - 1));
+    char head[1025];
+    size_t n = 0;
+    if (is_bound) {
+        // A bound program's words are its own arguments, never its text.
+        n = bound_program_head(head, 1024);
+    } else {
+        for (int i = 1; i < argc; ++i) {
+            if (argv[i][0] == '-') continue;
+            FILE *file = fopen(argv[i], "rb");
+            if (!file) break;
+            n = fread(head, 1, 1024, file);
+            fclose(file);
             break;
         }
+    }
+    head[n] = '\0';
+    for (size_t k = 0; k + 8 <= n; ++k) {
+        if (strncasecmp(head + k, "MIMETYPE", 8) != 0) continue;
+        char *open = strchr(head + k + 8, '"');
+        char *close = open ? strchr(open + 1, '"') : nullptr;
+        if (close) return my_strndup(open + 1, static_cast<size_t>(close - open - 1));
         break;
     }
     return my_strdup(fallback);
