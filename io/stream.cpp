@@ -3,8 +3,6 @@
 // that points print and input at a stream and back.
 #include "stream.h"
 
-#include <strings.h>
-
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -142,16 +140,19 @@ void myclose() {
 }
 
 void myseek(Command *cmd) {
-    const char *mode = (cmd->type == cSEEK2) ? popped_text(pop(stSTRING)) : "begin";
+    // The mode is matched, and reported, in lower case.
+    char *mode = my_strdup((cmd->type == cSEEK2) ? popped_text(pop(stSTRING)) : "begin");
+    for (char *p = mode; *p; ++p)
+        if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p - 'A' + 'a');
     int position = stream_number(pop(stNUMBER)->value);
     int n = stream_number(pop(stNUMBER)->value);
     int result = 0;
     int whence = -1;
-    if (strcasecmp(mode, "begin") == 0) {
+    if (strcmp(mode, "begin") == 0) {
         whence = SEEK_SET;
-    } else if (strcasecmp(mode, "end") == 0) {
+    } else if (strcmp(mode, "end") == 0) {
         whence = SEEK_END;
-    } else if (strcasecmp(mode, "here") == 0) {
+    } else if (strcmp(mode, "here") == 0) {
         whence = SEEK_CUR;
     }
     if (whence < 0) {
@@ -168,6 +169,7 @@ void myseek(Command *cmd) {
     } else {
         result = 1;
     }
+    my_free(mode);
     push_number(result);
 }
 
