@@ -67,8 +67,9 @@ enum OpCode : unsigned char {
     oGEK,
     oEQK,
     oNEK,
-    oDIVK,  // division by a constant that is not zero
-    oEND,   // end of the operations
+    oDIVK,   // division by a constant that is not zero
+    oLEAVE,  // end of a run joined to another: the run loop goes on after it
+    oEND,    // end of the operations
 };
 
 struct Op {
@@ -94,6 +95,7 @@ struct Fused {
     int absorbed;   // commands the run stands for, head included
     Command *last;  // last command of the run
     int count;
+    int own_count;  // operations of its own commands (a joined run follows them)
     Op ops[1];
 };
 
@@ -455,6 +457,7 @@ Command *build_sequence(Command *first) {
     fused->absorbed = count;
     fused->last = last;
     fused->count = count;
+    fused->own_count = count;
     memcpy(fused->ops, ops, sizeof(Op) * count);
     fused->ops[count] = Op{};
     fused->ops[count].code = oEND;
@@ -611,6 +614,7 @@ Command *build_run(Command *first) {
     fused->absorbed = absorbed;
     fused->last = last;
     fused->count = count;
+    fused->own_count = count;
     memcpy(fused->ops, ops, sizeof(Op) * count);
     fused->ops[count] = Op{};
     fused->ops[count].code = oEND;
@@ -668,6 +672,7 @@ Command *build_append(Command *first) {
     fused->absorbed = 0;
     fused->last = store;
     fused->count = count;
+    fused->own_count = count;
     if (count) memcpy(fused->ops, ops, sizeof(Op) * count);
     first->type = cFUSED;
     first->data = fused;
@@ -734,6 +739,12 @@ inline double divide(const Op &op, double left, double right) {
 // Where the run loop goes on after a decision that was false, or a loop
 // that ended: at the command after it, usually a goto, taken here at once
 // when it is resolved already.
+// Commands that do nothing when run.
+inline bool is_marker(int type) {
+    return type == cLABEL || type == cNOP || type == cBREAK_HERE || type == cCONTINUE_HERE ||
+           type == cCONTINUE_CORRECTION || type == cBREAK_MARK;
+}
+
 // Where a jump to `target` really goes on: resolved gotos that follow it
 // are taken at once (a few, so that a goto to itself still runs as one).
 inline Command *landing(Command *target) {
@@ -869,6 +880,45 @@ void run_append(Fused *fused, Command *head) {
 
 }  // namespace
 
+namespace {
+
+bool numeric(const Fused *fused) { return !fused->sequence && !fused->append; }
+
+// A run that ends in a decision or a for loop's next pass goes on, when the
+// decision holds, at the command after the goto that follows it: when a
+// numeric run starts there, its operations are joined to this run's.
+Fused *joined(Fused *fused) {
+    if (!numeric(fused) || fused->preload || fused->own_count < 1 || fused->count != fused->own_count) return nullptr;
+    const Op &ending = fused->ops[fused->own_count - 1];
+    if (ending.code != oDECIDE && ending.code != oFORLOOP) return nullptr;
+    for (int i = 0; i < fused->own_count; ++i)
+        if (fused->ops[i].code == oCALL) return nullptr;
+    Command *decide = ending.code == oDECIDE ? ending.cmd : ending.last;
+    Command *jump_cmd = decide->next;
+    if (!jump_cmd || jump_cmd == cmdhead || (jump_cmd->type != cGOTO && jump_cmd->type != cQGOTO)) return nullptr;
+    Command *next = jump_cmd->next;
+    if (!next || next == cmdhead || next->type != cFUSED || next == fused->head) return nullptr;
+    Fused *body = static_cast<Fused *>(next->data);
+    if (!numeric(body) || body->preload) return nullptr;
+    int count = fused->own_count + body->own_count + 1;
+    Fused *result = static_cast<Fused *>(my_malloc(sizeof(Fused) + sizeof(Op) * count));
+    memcpy(result, fused, sizeof(Fused));
+    memcpy(result->ops, fused->ops, sizeof(Op) * fused->own_count);
+    result->ops[fused->own_count - 1].mode = 1;
+    memcpy(result->ops + fused->own_count, body->ops, sizeof(Op) * body->own_count);
+    // Where the joined operations run out, the run loop goes on after them.
+    Op leave{};
+    leave.code = oLEAVE;
+    leave.last = body->last;
+    result->count = count;
+    result->ops[count - 1] = leave;
+    result->ops[count] = Op{};
+    result->ops[count].code = oEND;
+    return result;
+}
+
+}  // namespace
+
 void optimize_program() {
     if (infolevel > NOTE) return;
     for (Command *cmd = cmdroot; cmd && cmd != cmdhead;) {
@@ -878,6 +928,13 @@ void optimize_program() {
             continue;
         }
         cmd = build_run(cmd);
+    }
+    for (int i = 0; i < fused_count; ++i) {
+        if (Fused *longer = joined(all_fused[i])) {
+            longer->head->data = longer;
+            my_free(all_fused[i]);
+            all_fused[i] = longer;
+        }
     }
 }
 
@@ -910,24 +967,27 @@ inline void run_one(Command *head) {
         current = fused->last;
         return;
     }
+    // Each operation jumps straight to the next one's code.
+#define NEXT goto *labels[(++op)->code]
+    static const void *const labels[] = {
+        &&L_oK,     &&L_oV,        &&L_oST,   &&L_oADD,  &&L_oSUB,   &&L_oMUL,   &&L_oDIV,  &&L_oPOW,     &&L_oNEG,
+        &&L_oLT,    &&L_oGT,       &&L_oLE,   &&L_oGE,   &&L_oEQ,    &&L_oNE,    &&L_oAND,  &&L_oOR,      &&L_oNOT,
+        &&L_oFN,    &&L_oFORCHECK, &&L_oCALL, &&L_oFREE, &&L_oARRAY, &&L_oGOTO,  &&L_oMOD,  &&L_oFORLOOP, &&L_oDECIDE,
+        &&L_oSHORT, &&L_oADDK,     &&L_oSUBK, &&L_oMULK, &&L_oADDV,  &&L_oSUBV,  &&L_oMULV, &&L_oLTK,     &&L_oGTK,
+        &&L_oLEK,   &&L_oGEK,      &&L_oEQK,  &&L_oNEK,  &&L_oDIVK,  &&L_oLEAVE, &&L_oEND};
     double v[MAX_DEPTH];
-    int d = fused->preload;
-    int mirrored = d;
+    int d, mirrored;
+    const Op *op;
+restart:
+    d = fused->preload;
+    mirrored = d;
     if (d && !read_top(v, d)) {
         // Something other than a number lies below: the head runs as itself
         // (and reports what is wrong), the rest as plain commands.
         execute_original(fused, head);
         return;
     }
-    // Each operation jumps straight to the next one's code.
-#define NEXT goto *labels[(++op)->code]
-    static const void *const labels[] = {
-        &&L_oK,     &&L_oV,        &&L_oST,   &&L_oADD,  &&L_oSUB,   &&L_oMUL,  &&L_oDIV,  &&L_oPOW,     &&L_oNEG,
-        &&L_oLT,    &&L_oGT,       &&L_oLE,   &&L_oGE,   &&L_oEQ,    &&L_oNE,   &&L_oAND,  &&L_oOR,      &&L_oNOT,
-        &&L_oFN,    &&L_oFORCHECK, &&L_oCALL, &&L_oFREE, &&L_oARRAY, &&L_oGOTO, &&L_oMOD,  &&L_oFORLOOP, &&L_oDECIDE,
-        &&L_oSHORT, &&L_oADDK,     &&L_oSUBK, &&L_oMULK, &&L_oADDV,  &&L_oSUBV, &&L_oMULV, &&L_oLTK,     &&L_oGTK,
-        &&L_oLEK,   &&L_oGEK,      &&L_oEQK,  &&L_oNEK,  &&L_oDIVK,  &&L_oEND};
-    const Op *op = fused->ops;
+    op = fused->ops;
     goto *labels[op->code];
 L_oK:
     v[d++] = op->k;
@@ -1085,6 +1145,10 @@ L_oGOTO : {
     Command *jump_cmd = op->cmd;
     if (jump_cmd->type == cQGOTO) {
         current = landing(jump_cmd->target);
+        // Back to the start of this run (a loop): no need to leave it.
+        Command *at = current;
+        for (int hops = 0; hops < 4 && at->next && is_marker(at->next->type); ++hops) at = at->next;
+        if (at->next == head) goto restart;
     } else {
         current = jump_cmd;
         jump(jump_cmd);
@@ -1110,6 +1174,8 @@ L_oFORLOOP : {
     *number_slot(store) = *number_slot(load) + step;
     double value = *number_slot(check);
     bool inside = (step >= 0 && from <= value && value <= limit) || (step <= 0 && limit <= value && value <= from);
+    // A joined run goes on here when nothing is left on the stack.
+    if (inside && op->mode && d == 0 && mirrored == 0) NEXT;
     write_back(v, d, mirrored);
     if (inside)
         current = op->last->next;
@@ -1119,6 +1185,7 @@ L_oFORLOOP : {
 }
 L_oDECIDE : {
     double value = v[--d];
+    if (value != 0.0 && op->mode && d == 0 && mirrored == 0) NEXT;
     write_back(v, d, mirrored);
     if (value != 0.0)
         current = op->cmd->next;
@@ -1134,6 +1201,10 @@ L_oSHORT : {
     current = taken ? op->cmd : op->cmd->next;
     return;
 }
+L_oLEAVE:
+    write_back(v, d, mirrored);
+    current = op->last;
+    return;
 L_oEND:
 #undef NEXT
     write_back(v, d, mirrored);
@@ -1154,8 +1225,7 @@ void run_fused(Command *head) {
             next = at->next;
             if (!next || next == cmdhead) break;
             int type = next->type;
-            if (type == cLABEL || type == cNOP || type == cBREAK_HERE || type == cCONTINUE_HERE ||
-                type == cCONTINUE_CORRECTION || type == cBREAK_MARK)
+            if (is_marker(type))
                 at = next;
             else if (type == cQGOTO)
                 at = next->target;
