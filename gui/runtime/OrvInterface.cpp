@@ -32,12 +32,17 @@ const char *const DBUS_PATH = "/org/orv/OrvInterface";
 const char *const DBUS_INTERFACE = "org.orv.OrvInterface";
 const char *const DBUS_METHOD = "OrvSendString";
 
-// Option words are found anywhere in the argument, in any case (ASCII).
+// Option words are found anywhere in the argument, in any case. Only ASCII
+// letters fold: the C library's folding follows the locale Qt set (a Turkish
+// one does not fold "I" to "i").
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 bool has(const char *text, const char *word) {
     if (!text) return false;
-    size_t n = strlen(word);
-    for (const char *p = text; *p; ++p)
-        if (strncasecmp(p, word, n) == 0) return true;
+    for (const char *p = text; *p; ++p) {
+        size_t i = 0;
+        while (word[i] && lowerAscii(p[i]) == lowerAscii(word[i])) ++i;
+        if (!word[i]) return true;
+    }
     return false;
 }
 
