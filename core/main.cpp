@@ -493,6 +493,13 @@ char *readSignature(int argc, char **argv) {
     if (is_bound) {
         // A bound program's words are its own arguments, never its text.
         n = bound_program_head(head, 1024);
+    } else if (main_file_name && !explicit_program && !interactive) {
+        // The program file is known already, so the value of an option in
+        // front of it (-infolevel note) is not taken for it.
+        if (FILE *file = fopen(main_file_name, "rb")) {
+            n = fread(head, 1, 1024, file);
+            fclose(file);
+        }
     } else {
         for (int i = 1; i < argc; ++i) {
             if (argv[i][0] == '-') continue;
