@@ -428,7 +428,20 @@ void execute_in_sequence(int type, Command *cmd) {
         case cPOPSYMLIST: popsymlist(); break;
         case cRETVAL: retval(cmd); break;
         case cRET_FROM_FUN: myreturn(cmd); break;
-        default: break;
+        default: execute_plain(cmd); break;
+    }
+}
+
+// A plain value command that may lead a sequence.
+bool leads_sequence(int type) {
+    switch (type) {
+        case cPUSHDBL:
+        case cPUSHDBLSYM:
+        case cPUSHSTRSYM:
+        case cDBLADD:
+        case cDBLMIN:
+        case cDBLMUL: return true;
+        default: return false;
     }
 }
 
@@ -436,7 +449,8 @@ Command *build_sequence(Command *first) {
     Op ops[MAX_OPS];
     int count = 0;
     Command *cmd = first, *last = nullptr;
-    while (cmd && cmd != cmdhead && count < MAX_OPS && in_sequence(cmd->type)) {
+    while (cmd && cmd != cmdhead && count < MAX_OPS &&
+           (in_sequence(cmd->type) || (cmd == first && leads_sequence(cmd->type)))) {
         Op op{};
         op.code = oCALL;
         op.cmd = cmd;
@@ -588,6 +602,9 @@ Command *build_run(Command *first) {
     int count, depth, lowest, absorbed;
     Command *last;
     collect(first, ops, count, depth, lowest, absorbed, last);
+    if (absorbed < 2 && leads_sequence(first->type) && first->next != cmdhead && in_sequence(first->next->type) &&
+        first->next->type != cPOPDBLSYM)
+        return build_sequence(first);
     // The expressions of a for loop: the run goes on with the next pass.
     bool calls = false;
     for (int i = 0; i < count; ++i) calls = calls || ops[i].code == oCALL;
@@ -960,7 +977,10 @@ inline void run_one(Command *head) {
         for (const Op *op = fused->ops, *end = op + fused->count; op != end; ++op) {
             Command *cmd = op->cmd;
             current = cmd;
-            execute_in_sequence(cmd == head ? fused->type : cmd->type, cmd);
+            if (cmd == head && leads_sequence(fused->type))
+                execute_original(fused, cmd);  // its executor reads its type
+            else
+                execute_in_sequence(cmd == head ? fused->type : cmd->type, cmd);
             // An error stops the run; a return goes on after its call.
             if (endreason != erNONE || current != cmd) return;
         }
@@ -1125,6 +1145,12 @@ L_oARRAY : {
         // Not (yet) a plain numeric element: the command runs as
         // itself, on the stack as it would have found it.
         write_back_list(v, d, mirrored, top - indices);
+        if (cmd->type == cQCALL) {
+            // A call of a subroutine: made here at once.
+            current = cmd;
+            jump(cmd);
+            return;
+        }
         current = cmd->prev;
         return;
     }
