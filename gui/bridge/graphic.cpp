@@ -139,27 +139,38 @@ void gui_command(Command *cmd) {
     }
 }
 
+namespace {
+
+// Bridge queries: the arguments in source order; the result is pushed by the caller.
+const char *getmessages(Command *cmd) { return tell_line(cmd) ? OI(oi_CheckMessages)() : ""; }
+
+double numwindows() { return winopened; }
+
+double messagesend(Command *cmd, const char *signature, const char *text) {
+    return tell_line(cmd) ? OI(oi_MessageSend)(signature, text) : 1;
+}
+
+double windowgetnum(Command *cmd, const char *id, const char *option) {
+    if (!have_window()) return 0;
+    return tell_line(cmd) ? OI(oi_WindowGet)(id, option) : 0;
+}
+
+}  // namespace
+
 void gui_function(Command *cmd, int kind) {
     switch (kind) {
-        case fNUMWINDOWS: push_number(winopened); return;
-        case fGETMESSAGES: {
-            push_string(tell_line(cmd) ? OI(oi_CheckMessages)() : "");
-            return;
-        }
+        case fNUMWINDOWS: push_number(numwindows()); return;
+        case fGETMESSAGES: push_string(getmessages(cmd)); return;
         case fMESSAGESEND: {
             const char *text = pop_text();
             const char *signature = pop_text();
-            push_number(tell_line(cmd) ? OI(oi_MessageSend)(signature, text) : 1);
+            push_number(messagesend(cmd, signature, text));
             return;
         }
         case fWINDOWGETNUM: {
             const char *option = pop_text();
             const char *id = pop_text();
-            if (!have_window()) {
-                push_number(0);
-                return;
-            }
-            push_number(tell_line(cmd) ? OI(oi_WindowGet)(id, option) : 0);
+            push_number(windowgetnum(cmd, id, option));
             return;
         }
         default:
