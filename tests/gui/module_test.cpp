@@ -8,7 +8,9 @@
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QImage>
 #include <QMimeData>
+#include <QPixmap>
 #include <QUrl>
 #include <QWidget>
 #include <atomic>
@@ -65,6 +67,65 @@ void *worker(void *) {
     for (int i = 0; i < 1000; ++i) CALL(oi_WindowGet)("w", "width");
     double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / 1000;
     fprintf(stderr, "one blocking call: %.1f us\n", us);
+
+    // Option words: found in any case anywhere in the value, the first in
+    // the documented order decides; flags replace the earlier ones.
+    auto flags = []() {
+        Qt::WindowFlags f;
+        QMetaObject::invokeMethod(
+            qApp, [&f]() { f = QApplication::topLevelWidgets().value(0)->windowFlags(); },
+            Qt::BlockingQueuedConnection);
+        return f;
+    };
+    CALL(oi_WindowSet1)("FLAGS", "xx not-closable, Not-Zoomable", "w");
+    // A plain window, as Qt completes its flags.
+    auto plain = [](Qt::WindowFlags g) {
+        return (g & Qt::WindowType_Mask) == Qt::Window &&
+               !(g & (Qt::CustomizeWindowHint | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                      Qt::WindowDoesNotAcceptFocus));
+    };
+    Qt::WindowFlags f = flags();
+    check((f & Qt::CustomizeWindowHint) && !(f & Qt::WindowCloseButtonHint) && !(f & Qt::WindowMaximizeButtonHint) &&
+              (f & Qt::WindowMinimizeButtonHint),
+          "flags not-closable, not-zoomable");
+    CALL(oi_WindowSet1)("Flags", "Not-Movable", "w");
+    check(!(flags() & Qt::CustomizeWindowHint), "flags are replaced, not added");
+    CALL(oi_WindowSet1)("Flags", "No-Workspace-Activation", "w");
+    check(flags() & Qt::WindowDoesNotAcceptFocus, "flag no-workspace-activation");
+    CALL(oi_WindowSet1)("Flags", "Not-Closable Reset", "w");
+    check(plain(flags()), "flags reset");
+    CALL(oi_WindowSet1)("Look", "Floating-App", "w");
+    check((flags() & Qt::WindowType_Mask) == Qt::Tool, "look floating-app is floating");
+    CALL(oi_WindowSet1)("Look", "nothing known", "w");
+    check((flags() & Qt::WindowType_Mask) == Qt::Tool, "unknown look changes nothing");
+    CALL(oi_WindowSet1)("Look", "no-border", "w");
+    check((flags() & Qt::WindowType_Mask) == Qt::Window && (flags() & Qt::FramelessWindowHint), "look no-border");
+    CALL(oi_WindowSet1)("look", "DOCUMENT no-border", "w");
+    check(plain(flags()), "look document comes first");
+    CALL(oi_WindowSet1)("Feel", "Floating-All", "w");
+    check(flags() & Qt::WindowStaysOnTopHint, "feel floating-all");
+    CALL(oi_WindowSet1)("Feel", "Modal-All Normal", "w");
+    check(plain(flags()), "feel normal comes first");
+    bool minimized = false;
+    auto isMinimized = [&minimized]() {
+        QMetaObject::invokeMethod(
+            qApp, [&minimized]() { minimized = QApplication::topLevelWidgets().value(0)->isMinimized(); },
+            Qt::BlockingQueuedConnection);
+        return minimized;
+    };
+    CALL(oi_WindowSet4)("Minimize", "w");
+    check(isMinimized(), "minimize");
+    CALL(oi_WindowSet4)("minimize", "w");
+    check(!isMinimized(), "minimize twice restores");
+    // Colour components are clamped to 0..255.
+    CALL(oi_WindowSet2)("BGColor", 300, -5, 128, "w");
+    QRgb pixel = 0;
+    QMetaObject::invokeMethod(
+        qApp, [&pixel]() { pixel = QApplication::topLevelWidgets().value(0)->grab().toImage().pixel(5, 5); },
+        Qt::BlockingQueuedConnection);
+    check(pixel == qRgb(255, 0, 128), "background clamped", std::to_string(pixel));
+    check(CALL(oi_WindowGet)("w", "width") == 200 && CALL(oi_WindowGet)("w", "position-x") == 20,
+          "window settings keep the geometry");
 
     // Files dropped on a window: the first one, if it exists.
     char dropped[] = "/tmp/orv module test XXXXXX";
