@@ -1076,6 +1076,12 @@ void yyerror(const char *message) {
     else if (strcmp(message, "memory exhausted") == 0)
         text = "parser stack overflow";
     const char *token = yytext ? yytext : "";
+    // A NUL byte is the one blank token (what the scanner makes of unprintable
+    // bytes) whose text reads as empty.
+    if (!*token && yychar == ' ') {
+        errorf(ERROR, "%s at \"0x00\"", text);
+        return;
+    }
     if (!*token || *token == '\n') {
         errorf(ERROR, "%s at end of line", text);
         return;
