@@ -176,6 +176,21 @@ void *worker(void *) {
     check(m.empty(), "quit request once", m);
     check(CALL(oi_WindowGet)("w", "height") == 100, "window survives a quit request");
 
+    // One message$ hands out the quit request, then the application's own
+    // events, then each window's, whatever order they came in.
+    char another[] = "/tmp/orv module test XXXXXX";
+    fd = mkstemp(another);
+    check(fd >= 0, "temporary file");
+    close(fd);
+    QMetaObject::invokeMethod(
+        qApp, []() { QApplication::topLevelWidgets().value(0)->close(); }, Qt::BlockingQueuedConnection);
+    drop(another);
+    QMetaObject::invokeMethod(
+        qApp, []() { QCoreApplication::quit(); }, Qt::BlockingQueuedConnection);
+    m = CALL(oi_CheckMessages)();
+    check(m == std::string("_QuitRequested|_RefsReceived:") + another + "|w:_QuitRequested|", "order of events", m);
+    unlink(another);
+
     // The event loop ends first: calls return at once with their fallbacks.
     QMetaObject::invokeMethod(
         qApp, []() { QCoreApplication::exit(0); }, Qt::QueuedConnection);
