@@ -67,9 +67,10 @@ enum OpCode : unsigned char {
     oGEK,
     oEQK,
     oNEK,
-    oDIVK,   // division by a constant that is not zero
-    oLEAVE,  // end of a run joined to another: the run loop goes on after it
-    oEND,    // end of the operations
+    oDIVK,    // division by a constant that is not zero
+    oLEAVE,   // end of a run joined to another: the run loop goes on after it
+    oSKIPIF,  // and/or short cut within the run: skips the right operand
+    oEND,     // end of the operations
 };
 
 struct Op {
@@ -498,10 +499,62 @@ void collect(Command *first, Op *ops, int &count, int &depth, int &lowest, int &
         int count, depth, lowest, absorbed;
         Command *last;
     } saved{};
-    while (cmd && cmd != cmdhead && count < MAX_OPS - 1) {
+    // An and/or with its short cut: from the short cut over its goto, the
+    // right operand and its label to the and/or itself; else the run ends
+    // at the short cut as before.
+    int short_at = -1, short_depth = 0, short_combine = 0;
+    const char *short_label = nullptr;
+    Saved before_short{};
+    while (cmd && cmd != cmdhead && count < MAX_OPS - 2) {
+        if (short_at >= 0 && cmd->type == cLABEL) {
+            const char *name = text_of(cmd);
+            Command *combine = cmd->next;
+            if (!name || strcmp(name, short_label) != 0 || depth != short_depth + 1 || !combine || combine == cmdhead ||
+                combine->type != short_combine)
+                break;
+            Op op{};
+            op.code = short_combine == cAND ? oAND : oOR;
+            op.cmd = combine;
+            op.last = combine;
+            op.pops = 2;
+            op.pushes = 1;
+            ops[count++] = op;
+            ops[short_at].kind = count - short_at;
+            short_at = -1;
+            depth -= 1;
+            absorbed += 2;
+            last = combine;
+            cmd = combine->next;
+            continue;
+        }
+        if ((cmd->type == cANDSHORT || cmd->type == cORSHORT) && short_at < 0 && free_at < 0 &&
+            depth - 1 >= lowest - MAX_PRELOAD) {
+            Command *jump_cmd = cmd->next;
+            if (jump_cmd && jump_cmd != cmdhead && (own_type(jump_cmd) == cGOTO || own_type(jump_cmd) == cQGOTO) &&
+                text_of(jump_cmd) && depth >= 1 + lowest) {
+                before_short = {count, depth, lowest, absorbed, last};
+                Op op{};
+                op.code = oSKIPIF;
+                op.cmd = cmd;
+                op.last = cmd;
+                op.mode = cmd->type == cORSHORT;
+                op.pops = 1;
+                op.pushes = 1;
+                short_at = count;
+                ops[count++] = op;
+                short_depth = depth;
+                short_label = text_of(jump_cmd);
+                short_combine = cmd->type == cANDSHORT ? cAND : cOR;
+                absorbed += 2;
+                last = jump_cmd;
+                cmd = jump_cmd->next;
+                continue;
+            }
+        }
         int pops, pushes;
         bool ends;
         if (!effect(cmd, pops, pushes, ends)) break;
+        if (short_at >= 0 && ends) break;
         bool array = cmd->type == cDOARRAY || cmd->type == cFUNCTION_OR_ARRAY;
         int mode = 0, indices = 0;
         if (array) {
@@ -590,6 +643,22 @@ void collect(Command *first, Op *ops, int &count, int &depth, int &lowest, int &
         lowest = saved.lowest;
         absorbed = saved.absorbed;
         last = saved.last;
+    }
+    if (short_at >= 0) {
+        // The right operand did not join: the run ends at the short cut.
+        Command *shortcut = ops[short_at].cmd;
+        count = before_short.count;
+        depth = before_short.depth;
+        lowest = before_short.lowest;
+        absorbed = before_short.absorbed + 1;
+        Op op{};
+        op.code = oSHORT;
+        op.cmd = shortcut;
+        op.last = shortcut;
+        op.pops = 1;
+        op.pushes = 1;
+        ops[count++] = op;
+        last = shortcut;
     }
 }
 
@@ -990,11 +1059,11 @@ inline void run_one(Command *head) {
     // Each operation jumps straight to the next one's code.
 #define NEXT goto *labels[(++op)->code]
     static const void *const labels[] = {
-        &&L_oK,     &&L_oV,        &&L_oST,   &&L_oADD,  &&L_oSUB,   &&L_oMUL,   &&L_oDIV,  &&L_oPOW,     &&L_oNEG,
-        &&L_oLT,    &&L_oGT,       &&L_oLE,   &&L_oGE,   &&L_oEQ,    &&L_oNE,    &&L_oAND,  &&L_oOR,      &&L_oNOT,
-        &&L_oFN,    &&L_oFORCHECK, &&L_oCALL, &&L_oFREE, &&L_oARRAY, &&L_oGOTO,  &&L_oMOD,  &&L_oFORLOOP, &&L_oDECIDE,
-        &&L_oSHORT, &&L_oADDK,     &&L_oSUBK, &&L_oMULK, &&L_oADDV,  &&L_oSUBV,  &&L_oMULV, &&L_oLTK,     &&L_oGTK,
-        &&L_oLEK,   &&L_oGEK,      &&L_oEQK,  &&L_oNEK,  &&L_oDIVK,  &&L_oLEAVE, &&L_oEND};
+        &&L_oK,     &&L_oV,        &&L_oST,   &&L_oADD,  &&L_oSUB,   &&L_oMUL,   &&L_oDIV,    &&L_oPOW,     &&L_oNEG,
+        &&L_oLT,    &&L_oGT,       &&L_oLE,   &&L_oGE,   &&L_oEQ,    &&L_oNE,    &&L_oAND,    &&L_oOR,      &&L_oNOT,
+        &&L_oFN,    &&L_oFORCHECK, &&L_oCALL, &&L_oFREE, &&L_oARRAY, &&L_oGOTO,  &&L_oMOD,    &&L_oFORLOOP, &&L_oDECIDE,
+        &&L_oSHORT, &&L_oADDK,     &&L_oSUBK, &&L_oMULK, &&L_oADDV,  &&L_oSUBV,  &&L_oMULV,   &&L_oLTK,     &&L_oGTK,
+        &&L_oLEK,   &&L_oGEK,      &&L_oEQK,  &&L_oNEK,  &&L_oDIVK,  &&L_oLEAVE, &&L_oSKIPIF, &&L_oEND};
     double v[MAX_DEPTH];
     int d, mirrored;
     const Op *op;
@@ -1226,6 +1295,16 @@ L_oSHORT : {
     write_back(v, d, mirrored);
     current = taken ? op->cmd : op->cmd->next;
     return;
+}
+L_oSKIPIF : {
+    double value = v[d - 1];
+    if (op->mode ? value != 0 : value == 0) {
+        // The short cut's own way: the and/or of the value with itself.
+        v[d - 1] = to_int(value) != 0 ? 1 : 0;
+        op += op->kind;
+        goto *labels[op->code];
+    }
+    NEXT;
 }
 L_oLEAVE:
     write_back(v, d, mirrored);
