@@ -67,6 +67,10 @@ void *worker(void *) {
     for (int i = 0; i < 1000; ++i) CALL(oi_WindowGet)("w", "width");
     double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / 1000;
     fprintf(stderr, "one blocking call: %.1f us\n", us);
+    // message$ waits 20 ms before it looks, so a polling loop does not spin.
+    start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 10; ++i) CALL(oi_CheckMessages)();
+    check(std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(200), "message$ waits 20 ms");
 
     // Option words: found in any case anywhere in the value, the first in
     // the documented order decides; flags replace the earlier ones.
