@@ -494,7 +494,10 @@ void collect(Command *first, Op *ops, int &count, int &depth, int &lowest, int &
     // An index list (from its free entry to its array command) joins the run
     // whole or not at all: the state before its free entry is kept to go
     // back to.
-    int free_at = -1;
+    // Depths can be negative (numbers preloaded from below), so "no list"
+    // needs a value no depth takes.
+    constexpr int NO_LIST = INT_MIN;
+    int free_at = NO_LIST;
     struct Saved {
         int count, depth, lowest, absorbed;
         Command *last;
@@ -527,7 +530,7 @@ void collect(Command *first, Op *ops, int &count, int &depth, int &lowest, int &
             cmd = combine->next;
             continue;
         }
-        if ((cmd->type == cANDSHORT || cmd->type == cORSHORT) && short_at < 0 && free_at < 0 &&
+        if ((cmd->type == cANDSHORT || cmd->type == cORSHORT) && short_at < 0 && free_at == NO_LIST &&
             depth - 1 >= lowest - MAX_PRELOAD) {
             Command *jump_cmd = cmd->next;
             if (jump_cmd && jump_cmd != cmdhead && (own_type(jump_cmd) == cGOTO || own_type(jump_cmd) == cQGOTO) &&
@@ -558,7 +561,7 @@ void collect(Command *first, Op *ops, int &count, int &depth, int &lowest, int &
         bool array = cmd->type == cDOARRAY || cmd->type == cFUNCTION_OR_ARRAY;
         int mode = 0, indices = 0;
         if (array) {
-            if (free_at < 0) break;
+            if (free_at == NO_LIST) break;
             mode = cmd->type == cDOARRAY ? cmd->aux : 0;
             indices = depth - free_at - 1 - (mode == 1 ? 1 : 0);
             if (indices < 1 || indices > MAX_DIMENSIONS) break;
@@ -566,9 +569,9 @@ void collect(Command *first, Op *ops, int &count, int &depth, int &lowest, int &
             pushes = mode == 0 ? 1 : 0;
         }
         if (cmd->type == cPUSHFREE) {
-            if (free_at >= 0) break;
+            if (free_at != NO_LIST) break;
             saved = {count, depth, lowest, absorbed, last};
-        } else if (free_at >= 0 && !array) {
+        } else if (free_at != NO_LIST && !array) {
             // Nothing inside an index list may reach below its free entry or
             // leave the run.
             if (ends || depth - pops <= free_at || cmd->type == cFORINCREMENT) break;
@@ -603,7 +606,7 @@ void collect(Command *first, Op *ops, int &count, int &depth, int &lowest, int &
             default: op.code = static_cast<unsigned char>(plain_code(cmd->type)); break;
         }
         if (cmd->type == cPUSHFREE) free_at = depth;
-        if (array) free_at = -1;
+        if (array) free_at = NO_LIST;
         // Fold a constant or variable pushed right before a binary operation.
         if (count > 0 && op.pops == 2 && !array && op.code != oCALL && op.code != oFN && op.code != oMOD) {
             Op &previous = ops[count - 1];
@@ -636,7 +639,7 @@ void collect(Command *first, Op *ops, int &count, int &depth, int &lowest, int &
         cmd = cmd->next;
         if (ends) break;
     }
-    if (free_at >= 0) {
+    if (free_at != NO_LIST) {
         // The run ended inside an index list: it ends before its free entry.
         count = saved.count;
         depth = saved.depth;
