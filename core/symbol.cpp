@@ -317,7 +317,8 @@ void makelocal(Command *cmd) {
         errorf(ERROR, "local variable '%s' already defined within this subroutine", strip(cmd->name));
         return;
     }
-    lookup(key, cmd->name, cmd->count, 2);
+    // Not in this list (just searched): made here, as a search would.
+    created(symhead, key, cmd->name, cmd->count, true);
 }
 
 void makestatic(Command *cmd) {
