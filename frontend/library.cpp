@@ -1,5 +1,7 @@
 // Source files: the main program, imported libraries and run-time compiled
 // text, the stack of open sources, and the library records.
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -80,6 +82,18 @@ char *read_rest(FILE *file, size_t *length) {
     }
     *length = used;
     return text;
+}
+
+// Opens a library file for reading; a directory of that name is no library
+// (opening it succeeds, but reading it fails).
+FILE *open_source(const char *path) {
+    FILE *file = fopen(path, "r");
+    struct stat info;
+    if (file && fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+        fclose(file);
+        return nullptr;
+    }
+    return file;
 }
 
 Library *find_by_name(const char *name) {
@@ -212,17 +226,17 @@ FILE *open_library(const char *name, char **path_out, int try_plain) {
         return nullptr;
     }
     snprintf(path, sizeof path, "%s.orv", plain);
-    if (FILE *file = fopen(path, "r")) return file;
+    if (FILE *file = open_source(path)) return file;
     if (try_plain) {
         snprintf(path, sizeof path, "%s", plain);
-        if (FILE *file = fopen(path, "r")) return file;
+        if (FILE *file = open_source(path)) return file;
     }
     size_t length = strlen(library_path);
     bool slash = length == 0 || library_path[length - 1] == '/' || library_path[length - 1] == '\\';
     // The library name never contains a '.', so the extension is always
     // added, whatever the directory's name looks like.
     snprintf(path, sizeof path, "%s%s%s.orv", library_path, slash ? "" : "/", plain);
-    if (FILE *file = fopen(path, "r")) return file;
+    if (FILE *file = open_source(path)) return file;
     errorf(ERROR, "couldn't open library '%s'", path);
     return nullptr;
 }
