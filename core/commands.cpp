@@ -240,6 +240,12 @@ void std_diag(const char *label, int type, const char *name) {
     error(DEBUG, line);
 }
 
+#ifdef ORV_FUZZ
+// Fuzzed programs loop forever easily: they stop after a budget of commands
+// (fused runs count their passes too).
+long fuzz_budget = 200000;
+#endif
+
 void run_it() {
     current = cmdroot;
     if (print_docu) {
@@ -247,14 +253,10 @@ void run_it() {
         return;
     }
     optimize_program();
-#ifdef ORV_FUZZ
-    // Fuzzed programs loop forever easily: stop them after a budget.
-    long budget = 200000;
-#endif
     while (current != cmdhead && endreason == erNONE) {
         Command *cmd = current;
 #ifdef ORV_FUZZ
-        if (--budget < 0) {
+        if (--fuzz_budget < 0) {
             error(ERROR, "command budget of the fuzz build used up");
             break;
         }

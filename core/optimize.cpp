@@ -22,6 +22,9 @@
 #include "fastpath.h"
 
 int fused_count = 0;
+#ifdef ORV_FUZZ
+extern long fuzz_budget;  // core/commands.cpp
+#endif
 
 namespace {
 
@@ -1071,6 +1074,12 @@ inline void run_one(Command *head) {
     int d, mirrored;
     const Op *op;
 restart:
+#ifdef ORV_FUZZ
+    if (--fuzz_budget < 0) {
+        error(ERROR, "command budget of the fuzz build used up");
+        return;
+    }
+#endif
     d = fused->preload;
     mirrored = d;
     if (d && !read_top(v, d)) {
