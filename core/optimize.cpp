@@ -424,13 +424,39 @@ void execute_in_sequence(int type, Command *cmd) {
                 numparam(cmd);
             break;
         }
-        case cREQUIRE: require(cmd); break;
+        case cREQUIRE: {
+            // The supplied argument is of the expected kind: nothing to do.
+            StackEntry *top = stackhead->next;
+            if (!top || top->type != cmd->count) require(cmd);
+            break;
+        }
         case cMAKELOCAL: makelocal(cmd); break;
-        case cPOPDBLSYM: popdblsym(cmd); break;
+        case cPOPDBLSYM: {
+            StackEntry *top = stackhead->next;
+            if (stackhead != stackroot && top && top->type == stNUMBER) {
+                *number_slot(cmd) = top->value;
+                stackhead = top;
+            } else {
+                popdblsym(cmd);
+            }
+            break;
+        }
         case cPOPSTRSYM: popstrsym(cmd); break;
-        case cPOP: pop(stANY); break;
+        case cPOP:
+            if (stackhead != stackroot)
+                stackhead = stackhead->next;
+            else
+                pop(stANY);
+            break;
         case cPOPSYMLIST: popsymlist(); break;
-        case cRETVAL: retval(cmd); break;
+        case cRETVAL:
+            // The declared kind is returned and nothing is traced: only the
+            // value and the return address change places.
+            if (cmd->count == cmd->aux && infolevel < DEBUG)
+                swap();
+            else
+                retval(cmd);
+            break;
         case cRET_FROM_FUN: myreturn(cmd); break;
         default: execute_plain(cmd); break;
     }
