@@ -270,13 +270,20 @@ Command *create_pusharrayref(const char *name, int type) {
 
 Command *create_retval(int supplied, int declared) { return create_simple(cRETVAL, supplied, declared); }
 
-Command *create_numparam() { return add_command(cNUMPARAM, dotify("numparams", 0)); }
+// The argument count's name is qualified like the `numparams` a program
+// reads, whatever the library name's length.
+Command *create_numparam() {
+    char *name = qualify("numparams");
+    Command *cmd = add_command(cNUMPARAM, name);
+    my_free(name);
+    return cmd;
+}
 
 Command *create_require(int type) { return create_simple(cREQUIRE, type, 0); }
 
 Command *create_execute(int string_function) {
     Command *cmd = add_command(string_function ? cEXECUTE2 : cEXECUTE, nullptr);
-    cmd->data = my_strdup(dotify("", 0));
+    cmd->data = qualify("");  // the current library's prefix
     return cmd;
 }
 
