@@ -870,6 +870,13 @@ inline Command *landing(Command *target) {
     return target;
 }
 
+// Whether the run loop, standing on `at`, goes on with `head` next (past
+// markers that do nothing).
+inline bool leads_to(Command *at, Command *head) {
+    for (int hops = 0; hops < 4 && at->next && is_marker(at->next->type); ++hops) at = at->next;
+    return at->next == head;
+}
+
 inline void fall_through(Command *decide) {
     Command *next = decide->next;
     if (next && next->type == cQGOTO)
@@ -1279,9 +1286,7 @@ L_oGOTO : {
     if (jump_cmd->type == cQGOTO) {
         current = landing(jump_cmd->target);
         // Back to the start of this run (a loop): no need to leave it.
-        Command *at = current;
-        for (int hops = 0; hops < 4 && at->next && is_marker(at->next->type); ++hops) at = at->next;
-        if (at->next == head) goto restart;
+        if (leads_to(current, head)) goto restart;
     } else {
         current = jump_cmd;
         jump(jump_cmd);
@@ -1324,6 +1329,9 @@ L_oDECIDE : {
         current = op->cmd->next;
     else
         fall_through(op->cmd);
+    // A false decision that leads back to this run's start (a loop's next
+    // pass): go on here.
+    if (value == 0.0 && leads_to(current, head)) goto restart;
     return;
 }
 L_oSHORT : {
