@@ -32,6 +32,9 @@ extern YY_BUFFER_STATE include_stack[SOURCE_STACK_SIZE];
 extern int include_stack_ptr;
 extern int end_of_import;
 extern int reading_bound;  // the source is the text appended to a bound executable
+// The main source is being typed in: an empty line ends it. Text compiled at
+// run time is not typed, even in a typed program.
+extern int reading_typed;
 int import_lib(const char *text);
 // Set by the scanner before import_lib: the import stands alone on its line
 // in the form the binder writes ("import NAME").

@@ -19,6 +19,7 @@ YY_BUFFER_STATE include_stack[SOURCE_STACK_SIZE] = {};
 int include_stack_ptr = -1;
 int end_of_import = 0;
 int reading_bound = 0;
+int reading_typed = 0;
 int import_line_form = 0;
 int import_opened_file = 0;
 
@@ -167,6 +168,7 @@ Library *new_file(const char *path, const char *name) {
 void open_main(FILE *file, const char *text, const char *name) {
     include_stack_ptr = 0;
     reading_bound = is_bound && file && file == bound_program;
+    reading_typed = !text && !reading_bound;
     YY_BUFFER_STATE buffer;
     if (text) {
         buffer = yy_scan_string(text);
@@ -195,6 +197,7 @@ void open_string(const char *text) {
     yy_switch_to_buffer(buffer);
     scanner_reset_state();
     reading_bound = 0;
+    reading_typed = 0;
     // Text compiled at run time belongs to the current library. Giving it the
     // bottom of the otherwise empty source stack lets it import libraries.
     if (include_stack_ptr < 0 && currlib) {
