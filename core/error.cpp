@@ -158,10 +158,29 @@ const char *my_strerror(int code) { return strerror(code); }
 
 void dump_sub(int flag) {
     if (flag == 0) error(DUMP, "Executing in:");
-    for (StackEntry *entry = stackhead ? stackhead->next : nullptr; entry; entry = entry->next) {
-        if (entry->type != stRETADDCALL) continue;
+    auto listed = [](const StackEntry *entry) -> Command * {
+        if (entry->type != stRETADDCALL) return nullptr;
         Command *call = static_cast<Command *>(entry->data);
-        if (!call || (call->type != cCALL && call->type != cQCALL)) continue;
+        return call && (call->type == cCALL || call->type == cQCALL) ? call : nullptr;
+    };
+    // A runaway recursion has millions of calls in progress: the innermost
+    // and the outermost calls are listed, the ones between only counted.
+    constexpr long SHOWN = 10;
+    long total = 0, index = 0;
+    for (StackEntry *entry = stackhead ? stackhead->next : nullptr; entry; entry = entry->next)
+        if (listed(entry)) ++total;
+    for (StackEntry *entry = stackhead ? stackhead->next : nullptr; entry; entry = entry->next) {
+        Command *call = listed(entry);
+        if (!call) continue;
+        long at = index++;
+        if (total > 3 * SHOWN && at >= SHOWN && at < total - SHOWN) {
+            if (at == SHOWN) {
+                char skipped[100];
+                snprintf(skipped, sizeof skipped, "... %ld more calls ...", total - 2 * SHOWN);
+                error_with_line(DUMP, skipped, -1);
+            }
+            continue;
+        }
         // A call keeps the called subroutine's qualified name as its operand.
         const char *name = call->data ? static_cast<const char *>(call->data) : call->name ? call->name : "";
         if (const char *dot = strchr(name, '.')) name = dot + 1;
