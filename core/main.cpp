@@ -335,7 +335,9 @@ int mmain(int argc, char **argv) {
     compilation_end = time(nullptr);
 
     if (to_bind) {
-        if (mybind(to_bind))
+        // A program that did not compile would bind into an executable that
+        // only repeats the errors: no output is written and the bind fails.
+        if (errorlevel > ERROR && mybind(to_bind))
             errorf(INFO, "Successfully bound '%s' and '%s' into '%s'", interpreter_path, main_file_name, to_bind);
         else
             errorf(ERROR, "could not bind '%s' and '%s' into '%s'", interpreter_path, main_file_name, to_bind);

@@ -212,10 +212,18 @@ class Pane:
             self.wait_text("---Program done, press RETURN---")
             # A carriage return, as the RETURN key sends it.
             self.keys("Enter")
-        self.wait_for(lambda: self.exists(f"status{n}.txt") or
+        # The shell creates the status file before echo writes into it: only
+        # a complete line counts.
+        def written():
+            return self.exists(f"status{n}.txt") and self.file(f"status{n}.txt").endswith("\n")
+
+        self.wait_for(lambda: written() or
                       (killed and self.info("#{pane_current_command}") == "bash" and
                        [l for l in self.text().split("\n") if l.strip()][-1].rstrip() == "$"),
                       "the program to end")
+        if not written() and self.exists(f"status{n}.txt"):
+            # Killed, yet the shell was just writing the status: let it finish.
+            self.wait_for(written, "the exit status to be written")
         got = self.file(f"status{n}.txt").strip() if self.exists(f"status{n}.txt") else "killed"
         if status is not None and got != f"EXIT={status}":
             raise Failure(f"exit status: {got}, expected EXIT={status}\nstderr:\n{self.stderr()}")
@@ -483,7 +491,8 @@ def scenario_timeout(orv):
         started = time.monotonic()
         p.wait_at(0, 1, "timeout <>")
         waited = time.monotonic() - started
-        expect(2.0 <= waited < 30, f"inkey$(4) returned after {waited:.2f} seconds")
+        # Measured from when "start" was seen, which a loaded machine delays.
+        expect(1.0 <= waited < 30, f"inkey$(4) returned after {waited:.2f} seconds")
         p.wait_at(0, 2, "zero <>")
         # Ending the key readers must leave the screen in program mode: the
         # program's own screen still up, no echo, single characters.
