@@ -563,7 +563,7 @@ void putchars() {
     StackEntry *entry = pop(stSTRING);
     const char *s = entry->data ? static_cast<const char *>(entry->data) : "";
     if (!need_screen()) return;
-    // width,height: then the cells
+    // width,height: then the cells (blanks before either number allowed)
     char *end = nullptr;
     errno = 0;
     long w = strtol(s, &end, 10);
@@ -572,8 +572,7 @@ void putchars() {
     if (ok) {
         const char *rest = end + 1;
         h = strtol(rest, &end, 10);
-        ok = end != rest && errno == 0 && *end == ':' && !isspace(static_cast<unsigned char>(*rest)) &&
-             !isspace(static_cast<unsigned char>(*s));
+        ok = end != rest && errno == 0 && *end == ':';
     }
     if (!ok) {
         error(ERROR, "illegal screen string");

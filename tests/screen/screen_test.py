@@ -577,6 +577,7 @@ def scenario_screenstring(orv):
                 'putscreen "2,1:a:Red:Blu", 0, 0\n'
                 'putscreen "1,1:q:Gre:Yel,", 0, 1\n'
                 'putscreen "1,1:w:pink:no", 0, 2\n'
+                'putscreen " 1, 1:v:Cya:Mag", 0, 3\n'
                 'print at(0,4) "drawn"\n'
                 'inkey$\n'
                 'putscreen "junk", 1, 1\n')
@@ -588,10 +589,12 @@ def scenario_screenstring(orv):
         expect_cell(c, 0, 1, "q", fg=GREEN, bg=YELLOW)
         # Unknown names count as white.
         expect_cell(c, 0, 2, "w", fg=WHITE, bg=WHITE)
+        # Blanks may stand before the numbers.
+        expect_cell(c, 0, 3, "v", fg=CYAN, bg=MAGENTA)
         p.keys("x")
         p.finish(status=1)
         err = p.stderr()
-        expect(err.startswith(f"---Error in {p.prog}.orv, line 7: illegal screen string\n"), f"stderr: {err!r}")
+        expect(err.startswith(f"---Error in {p.prog}.orv, line 8: illegal screen string\n"), f"stderr: {err!r}")
 
         # Huge rectangles: putscreen visits only the cells on the screen (a
         # string that ends early blanks them); getscreen$ refuses.
