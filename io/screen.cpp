@@ -3,6 +3,7 @@
 // of the screen as strings. Wraps curses; only the interpreter thread touches
 // it, the key-reading helpers are child processes.
 #include <curses.h>
+#include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/select.h>
 #include <sys/wait.h>
@@ -252,6 +253,22 @@ void restore_signals() {
     signal(SIGTERM, SIG_DFL);
 }
 
+// Forks a key-reading helper. The signals it can be ended by are blocked
+// across the fork until the helper has their default handling back: a helper
+// ended before that would run the handler it inherited, and the curses one
+// throws the real terminal out of program mode.
+pid_t fork_helper() {
+    sigset_t block, old;
+    sigemptyset(&block);
+    sigaddset(&block, SIGINT);
+    sigaddset(&block, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &block, &old);
+    pid_t pid = fork();
+    if (pid == 0) restore_signals();
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return pid;
+}
+
 void close_fd(int &fd) {
     if (fd >= 0) close(fd);
     fd = -1;
@@ -436,18 +453,14 @@ char *inkey(double timeout) {
     pid_t watcher = -1, reader = -1;
     fflush(stdout);
     fflush(stderr);
-    watcher = fork();
-    if (watcher == 0) {
-        restore_signals();
-        _exit(0);
-    }
+    watcher = fork_helper();
+    if (watcher == 0) _exit(0);
     if (watcher < 0) {
         error(ERROR, "couldn't fork child");
     } else {
         pid_t parent = getpid();
-        reader = fork();
+        reader = fork_helper();
         if (reader == 0) {
-            restore_signals();
             // A reader left behind by an interpreter that died would steal
             // the next key typed at the shell.
             prctl(PR_SET_PDEATHSIG, SIGKILL);

@@ -677,7 +677,9 @@ def scenario_ending(orv):
         orv = p.program_pid()
         os.kill(orv, signal.SIGTERM)
         # Whether the program stops or carries on, the terminal stays usable.
-        deadline = time.monotonic() + 5
+        # Curses ends the program at once; the long wait only serves a loaded
+        # machine, where typing q at a shell would hang the test.
+        deadline = time.monotonic() + 30
         while time.monotonic() < deadline and os.path.exists(f"/proc/{orv}"):
             time.sleep(0.05)
         if os.path.exists(f"/proc/{orv}"):
