@@ -76,7 +76,8 @@ void gui_ready(const char *platform, int fallback) {
 // Interpreter thread: a GUI naming error ends the program with status -1.
 [[noreturn]] void gui_stop(const char *text) {
     fflush(stdout);
-    if (curinized) screen_to_shell();
+    // The run ends here without the driver's closing steps: leave curses too.
+    end_screen();
     fputs(text, stderr);
     fflush(stderr);
     process_exit(-1);
