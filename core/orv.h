@@ -11,10 +11,10 @@
 // ---------------------------------------------------------------------------
 // Limits and constants
 
-constexpr int STRING_BUFFER_SIZE = 10000;   // size of `string` and `errorstring`
-constexpr int MAX_DIMENSIONS = 10;          // dimensions of an array
-constexpr int MAX_STREAMS = 124;            // streams 1 to 124
-constexpr int STDIO_STREAM = 1234;          // the console as selected stream
+constexpr int STRING_BUFFER_SIZE = 10000;  // size of `string` and `errorstring`
+constexpr int MAX_DIMENSIONS = 10;         // dimensions of an array
+constexpr int MAX_STREAMS = 124;           // streams 1 to 124
+constexpr int STDIO_STREAM = 1234;         // the console as selected stream
 constexpr const char *ORV_VERSION = "1.0";
 constexpr const char *BUILD_PLATFORM = "i586-pc-beos";
 
@@ -422,11 +422,11 @@ struct Command;
 
 // One source file: the main program or an imported library.
 struct Library {
-    char *path;         // file path as opened (a bound program: the library's name)
+    char *path;  // file path as opened (a bound program: the library's name)
     int path_length;
-    char *name;         // short name: "main" or the file name up to its first '.'
+    char *name;  // short name: "main" or the file name up to its first '.'
     int name_length;
-    int line;           // line to resume at when the parser returns here
+    int line;               // line to resume at when the parser returns here
     Command *first_data;    // first `data` command of this library
     Command *current_data;  // current `read` position
     Library *next;
@@ -438,12 +438,12 @@ struct Command {
     int serial;
     Command *prev;
     Command *next;
-    void *data;            // owned main operand
-    void *symbol;          // cache of what the command resolved by name
-    Command *target;       // resolved jump destination
-    char *name;            // copy of the name given to add_command, or null
-    Command *next_named;   // chain of named commands
-    Command *next_in_chain; // chain of labels/subroutines or documentation lines
+    void *data;              // owned main operand
+    void *symbol;            // cache of what the command resolved by name
+    Command *target;         // resolved jump destination
+    char *name;              // copy of the name given to add_command, or null
+    Command *next_named;     // chain of named commands
+    Command *next_in_chain;  // chain of labels/subroutines or documentation lines
     int count;
     int aux;
     int line;
@@ -456,14 +456,14 @@ struct StackEntry {
     int type;
     StackEntry *prev;
     StackEntry *next;
-    void *data;   // owned text, array name or label name; or a return command
+    void *data;  // owned text, array name or label name; or a return command
     double value;
 };
 
 // One variable or array.
 struct Symbol {
     int type;
-    Symbol *link;   // the symbol this one stands for (statics, array parameters)
+    Symbol *link;  // the symbol this one stands for (statics, array parameters)
     Symbol *next;
     char *name;     // qualified name, owned
     void *pointer;  // string text (owned, null until assigned) or Array block
@@ -533,7 +533,7 @@ extern char library_default[200];
 extern int orvargc;
 extern char **orvargv;
 extern char *appdirectory;
-extern int in_wait_child;  // this process is a helper forked by `wait`
+extern int in_wait_child;         // this process is a helper forked by `wait`
 extern time_t compilation_start;  // when compilation began (time$ counts from it)
 
 int mmain(int argc, char **argv);
@@ -591,9 +591,9 @@ void pushstr(Command *cmd);
 void pushstrptr(Command *cmd);
 void negate();
 void dblbin(Command *cmd);
-void push_number(double value);         // push a number entry
-void push_string(const char *text);     // push a copy of text
-void push_string_owned(char *text);     // push text allocated with my_malloc, taking ownership
+void push_number(double value);      // push a number entry
+void push_string(const char *text);  // push a copy of text
+void push_string_owned(char *text);  // push text allocated with my_malloc, taking ownership
 Command *create_pushdbl(double value);
 Command *create_pushstr(const char *text);
 Command *create_dblbin(char op);
@@ -779,9 +779,9 @@ char *getchars(int x1, int y1, int x2, int y2);
 int screen_width();
 int screen_height();
 // Console output and input of print and input while `curinized` is set:
-void screen_output(const char *text);         // add text at the cursor, refresh
-void screen_newline();                        // to column 0 of the next row, scrolling at the bottom
-void screen_readline(char *buffer, int size); // read a line (at most size-2 bytes, no line feed)
+void screen_output(const char *text);          // add text at the cursor, refresh
+void screen_newline();                         // to column 0 of the next row, scrolling at the bottom
+void screen_readline(char *buffer, int size);  // read a line (at most size-2 bytes, no line feed)
 
 // ---------------------------------------------------------------------------
 // Front end (frontend/): the scanner, the grammar, library import, and every

@@ -43,22 +43,22 @@ void init_stack() {
 const char *stack_type_name(int type) {
     static char other[30];
     switch (type) {
-    case stGOTO: return "a goto";
-    case stSTRING: return "a string";
-    case stSTRINGARRAYREF: return "a reference to a string array";
-    case stNUMBER: return "a number";
-    case stNUMBERARRAYREF: return "a reference to a numeric array";
-    case stLABEL: return "a label";
-    case stRETADD: return "a return address for gosub";
-    case stRETADDCALL: return "a return address for a subroutine";
-    case stFREE: return "nothing";
-    case stROOT: return "the root of the stack";
-    case stANY: return "anything";
-    case stSTRING_OR_NUMBER: return "a string or a number";
-    case stSTRING_OR_NUMBER_ARRAYREF: return "reference to a string or an array";
-    case stSWITCH_STRING: return "string for switch";
-    case stSWITCH_NUMBER: return "number for switch";
-    default: snprintf(other, sizeof other, "type %d", type); return other;
+        case stGOTO: return "a goto";
+        case stSTRING: return "a string";
+        case stSTRINGARRAYREF: return "a reference to a string array";
+        case stNUMBER: return "a number";
+        case stNUMBERARRAYREF: return "a reference to a numeric array";
+        case stLABEL: return "a label";
+        case stRETADD: return "a return address for gosub";
+        case stRETADDCALL: return "a return address for a subroutine";
+        case stFREE: return "nothing";
+        case stROOT: return "the root of the stack";
+        case stANY: return "anything";
+        case stSTRING_OR_NUMBER: return "a string or a number";
+        case stSTRING_OR_NUMBER_ARRAYREF: return "reference to a string or an array";
+        case stSWITCH_STRING: return "string for switch";
+        case stSWITCH_NUMBER: return "number for switch";
+        default: snprintf(other, sizeof other, "type %d", type); return other;
     }
 }
 
@@ -157,26 +157,26 @@ void dblbin(Command *cmd) {
     double left = pop(stNUMBER)->value;
     double result = 0.0;
     switch (cmd->type) {
-    case cDBLADD: result = left + right; break;
-    case cDBLMIN: result = left - right; break;
-    case cDBLMUL: result = left * right; break;
-    case cDBLDIV:
-        if (std::fabs(right) < DBL_MIN) {
-            if (infolevel >= NOTE) errorf(NOTE, "Division by zero, set to %g", DBL_MAX);
-            result = DBL_MAX;
-        } else {
-            result = left / right;
-        }
-        break;
-    case cDBLPOW:
-        if ((left == 0.0 && right <= 0.0) || (left < 0.0 && right != std::trunc(right))) {
-            error(ERROR, "result is not a real number");
-            push();  // the entry is left as it was
-            return;
-        }
-        result = std::pow(left, right);
-        break;
-    default: break;
+        case cDBLADD: result = left + right; break;
+        case cDBLMIN: result = left - right; break;
+        case cDBLMUL: result = left * right; break;
+        case cDBLDIV:
+            if (std::fabs(right) < DBL_MIN) {
+                if (infolevel >= NOTE) errorf(NOTE, "Division by zero, set to %g", DBL_MAX);
+                result = DBL_MAX;
+            } else {
+                result = left / right;
+            }
+            break;
+        case cDBLPOW:
+            if ((left == 0.0 && right <= 0.0) || (left < 0.0 && right != std::trunc(right))) {
+                error(ERROR, "result is not a real number");
+                push();  // the entry is left as it was
+                return;
+            }
+            result = std::pow(left, right);
+            break;
+        default: break;
     }
     push_number(result);
 }
@@ -198,12 +198,12 @@ Command *create_pushstr(const char *text) {
 Command *create_dblbin(char op) {
     int type;
     switch (op) {
-    case '+': type = cDBLADD; break;
-    case '-': type = cDBLMIN; break;
-    case '*': type = cDBLMUL; break;
-    case '/': type = cDBLDIV; break;
-    case '^': type = cDBLPOW; break;
-    default: return nullptr;
+        case '+': type = cDBLADD; break;
+        case '-': type = cDBLMIN; break;
+        case '*': type = cDBLMUL; break;
+        case '/': type = cDBLDIV; break;
+        case '^': type = cDBLPOW; break;
+        default: return nullptr;
     }
     return add_command(type, nullptr);
 }
