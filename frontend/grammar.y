@@ -637,6 +637,10 @@ print_body:
     | print_items { create_simple(cCOLOUR, 0, 0); create_simple(cPRINT, 0, 'n'); add(cPOPSTREAM); }
     | print_items ';' { create_simple(cCOLOUR, 0, 0); add(cPOPSTREAM); }
     | print_items ',' { create_simple(cCOLOUR, 0, 0); create_simple(cPRINT, 0, 't'); add(cPOPSTREAM); }
+    /* Many programs write a comma after the stream, as in `print #1, x`. */
+    | ',' print_items { create_simple(cCOLOUR, 0, 0); create_simple(cPRINT, 0, 'n'); add(cPOPSTREAM); }
+    | ',' print_items ';' { create_simple(cCOLOUR, 0, 0); add(cPOPSTREAM); }
+    | ',' print_items ',' { create_simple(cCOLOUR, 0, 0); create_simple(cPRINT, 0, 't'); add(cPOPSTREAM); }
     ;
 
 print_items: print_item | print_items ',' print_item ;
