@@ -653,15 +653,19 @@ print_item:
     ;
 
 input_body:
-    '#' tSYMBOL
+    '#' tSYMBOL stream_comma
         { char *name = qualify($2); add_named(cPUSHDBLSYM, name); my_free(name); my_free($2); create_simple(cPUSHSTREAM, 1, 0); }
       input_list { add(cPOPSTREAM); }
-    | '#' tDIGITS { number_stream($2); my_free($2); create_simple(cPUSHSTREAM, 1, 0); } input_list { add(cPOPSTREAM); }
-    | '#' '(' expression ')' { create_simple(cPUSHSTREAM, 1, 0); } input_list { add(cPOPSTREAM); }
+    | '#' tDIGITS stream_comma { number_stream($2); my_free($2); create_simple(cPUSHSTREAM, 1, 0); } input_list
+        { add(cPOPSTREAM); }
+    | '#' '(' expression ')' stream_comma { create_simple(cPUSHSTREAM, 1, 0); } input_list { add(cPOPSTREAM); }
     | tAT '(' expression ',' expression ')' { add(cMOVE); push_console_stream(1); } prompt input_list
         { add(cPOPSTREAM); }
     | { push_console_stream(1); } prompt input_list { add(cPOPSTREAM); }
     ;
+
+/* Many programs write a comma after the stream, as in `input #1, a$`. */
+stream_comma: /* empty */ | ',' ;
 
 prompt:
     /* empty */ { create_pushstr("?"); create_simple(cPRINT, 0, 's'); }
