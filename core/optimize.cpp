@@ -475,6 +475,30 @@ bool leads_sequence(int type) {
     }
 }
 
+// Makes `first` stand for the run of `count` operations ending at `last`;
+// returns the command after the run.
+Command *install_run(Command *first, Command *last, const Op *ops, int count, bool sequence, int preload,
+                     int absorbed) {
+    Fused *fused = static_cast<Fused *>(my_malloc(sizeof(Fused) + sizeof(Op) * count));
+    fused->sequence = sequence;
+    fused->append = 0;
+    fused->head = first;
+    fused->type = first->type;
+    fused->data = first->data;
+    fused->preload = preload;
+    fused->absorbed = absorbed;
+    fused->last = last;
+    fused->count = count;
+    fused->own_count = count;
+    memcpy(fused->ops, ops, sizeof(Op) * count);
+    fused->ops[count] = Op{};
+    fused->ops[count].code = oEND;
+    first->type = cFUSED;
+    first->data = fused;
+    remember(fused);
+    return last->next;
+}
+
 Command *build_sequence(Command *first) {
     Op ops[MAX_OPS];
     int count = 0;
@@ -491,27 +515,9 @@ Command *build_sequence(Command *first) {
         cmd = cmd->next;
     }
     if (count < 2) return first->next;
-    Fused *fused = static_cast<Fused *>(my_malloc(sizeof(Fused) + sizeof(Op) * count));
-    fused->sequence = true;
-    fused->append = 0;
-    fused->head = first;
-    fused->type = first->type;
-    fused->data = first->data;
-    fused->preload = 0;
-    fused->absorbed = count;
-    fused->last = last;
-    fused->count = count;
-    fused->own_count = count;
-    memcpy(fused->ops, ops, sizeof(Op) * count);
-    fused->ops[count] = Op{};
-    fused->ops[count].code = oEND;
-    first->type = cFUSED;
-    first->data = fused;
-    remember(fused);
-    return last->next;
+    return install_run(first, last, ops, count, true, 0, count);
 }
 
-// Builds the run that starts at `first`; returns the command after it.
 // Gathers the numeric run that starts at `first` into `ops`.
 void collect(Command *first, Op *ops, int &count, int &depth, int &lowest, int &absorbed, Command *&last) {
     count = 0;
@@ -722,24 +728,7 @@ Command *build_run(Command *first) {
         }
     }
     if (absorbed < 2) return first->next;
-    Fused *fused = static_cast<Fused *>(my_malloc(sizeof(Fused) + sizeof(Op) * count));
-    fused->sequence = false;
-    fused->append = 0;
-    fused->head = first;
-    fused->type = first->type;
-    fused->data = first->data;
-    fused->preload = -lowest;
-    fused->absorbed = absorbed;
-    fused->last = last;
-    fused->count = count;
-    fused->own_count = count;
-    memcpy(fused->ops, ops, sizeof(Op) * count);
-    fused->ops[count] = Op{};
-    fused->ops[count].code = oEND;
-    first->type = cFUSED;
-    first->data = fused;
-    remember(fused);
-    return last->next;
+    return install_run(first, last, ops, count, false, -lowest, absorbed);
 }
 
 // a$ = a$ + b$, a$ = a$ + "text" and a$ = a$ + chr$(number) append to the
