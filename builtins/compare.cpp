@@ -4,26 +4,27 @@
 
 #include "builtins.h"
 
-// Replaces the two numbers on top of the stack by one, in place; false when
-// the top entries are not two numbers (pop then reports the mismatch).
-inline bool two_numbers(double *&left, double &right) {
+// Takes the two numbers on top of the stack and returns where the result
+// goes: in place of the lower one when both are numbers, else (after pop has
+// reported the mismatch) in a fresh entry.
+inline double *two_numbers(double &left, double &right) {
     StackEntry *top = stackhead->next;
     StackEntry *below = top ? top->next : nullptr;
-    if (!below || top->type != stNUMBER || below->type != stNUMBER) return false;
-    right = top->value;
-    left = &below->value;
-    stackhead = top;
-    return true;
+    if (below && top->type == stNUMBER && below->type == stNUMBER) {
+        right = top->value;
+        left = below->value;
+        stackhead = top;
+        return &below->value;
+    }
+    right = pop(stNUMBER)->value;
+    left = pop(stNUMBER)->value;
+    push_number(0);
+    return &stackhead->next->value;
 }
 
 void dblrelop(Command *cmd) {
-    double right, *slot;
-    bool in_place = two_numbers(slot, right);
-    double left = in_place ? *slot : 0;
-    if (!in_place) {
-        right = pop(stNUMBER)->value;
-        left = pop(stNUMBER)->value;
-    }
+    double left, right;
+    double *result = two_numbers(left, right);
     bool holds;
     switch (cmd->type) {
         case cLT: holds = left < right; break;
@@ -34,10 +35,7 @@ void dblrelop(Command *cmd) {
         case cNE: holds = left != right; break;
         default: holds = false; break;
     }
-    if (in_place)
-        *slot = holds ? 1 : 0;
-    else
-        push_number(holds ? 1 : 0);
+    *result = holds ? 1 : 0;
 }
 
 void strrelop(Command *cmd) {
@@ -68,19 +66,10 @@ void boole(Command *cmd) {
         push_number(to_int(value) == 0 ? 1 : 0);
         return;
     }
-    double right, *slot;
-    bool in_place = two_numbers(slot, right);
-    double left = in_place ? *slot : 0;
-    if (!in_place) {
-        right = pop(stNUMBER)->value;
-        left = pop(stNUMBER)->value;
-    }
+    double left, right;
+    double *result = two_numbers(left, right);
     bool a = to_int(left) != 0, b = to_int(right) != 0;
-    double result = (cmd->type == cAND ? (a && b) : (a || b)) ? 1 : 0;
-    if (in_place)
-        *slot = result;
-    else
-        push_number(result);
+    *result = (cmd->type == cAND ? (a && b) : (a || b)) ? 1 : 0;
 }
 
 void logical_shortcut(Command *cmd) {
