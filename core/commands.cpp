@@ -196,6 +196,7 @@ Command *add_command(int type, const char *name) {
     cmd->target = nullptr;
     cmd->next_in_chain = nullptr;
     cmd->switch_id = get_switch_id();
+    cmd->frame_slot = -1;
     if (type == cDATA && currlib && !currlib->first_data) {
         currlib->first_data = cmd;
         currlib->current_data = cmd;
@@ -358,7 +359,7 @@ void run_it() {
             case cMAKELOCAL: makelocal(cmd); break;
             case cMAKESTATIC: makestatic(cmd); break;
             case cNUMPARAM: numparam(cmd); break;
-            case cPUSHSYMLIST: pushsymlist(); break;
+            case cPUSHSYMLIST: pushsymlist_for(cmd); break;
             case cPOPSYMLIST: popsymlist(); break;
             case cRETVAL: retval(cmd); break;
             case cFUNCTION_OR_ARRAY:

@@ -18,12 +18,33 @@ void run_fused(Command *cmd);
 void unfuse_all();
 extern int fused_count;
 
-// Storage of the numeric variable of a PUSHDBLSYM or POPDBLSYM command,
-// resolved once (core/symbol.cpp) and kept until CLEARREFS forgets it.
+// Gives the variables of each subroutine's parameters, locals and statics
+// a frame slot, so that the subroutine's own commands reach them directly;
+// drop_frame_slots takes them back (before the trace is switched on).
+void assign_frame_slots();
+void drop_frame_slots();
+// Makes the frame of a subroutine call at once when the subroutine (whose
+// symbol list `push` makes) has plain parameters and the stack holds exactly
+// such arguments: takes them and returns the last command of the entry.
+// Returns null, having changed nothing, when the plain entry has to run.
+Command *enter_frame(Command *push);
+
+// The symbol in the current frame's slot of a command that names a
+// subroutine local; null when the local has not been made (yet).
+inline Symbol *frame_symbol(const Command *cmd) {
+    int slot = cmd->frame_slot;
+    return slot < symhead->slot_count ? symhead->slots[slot] : nullptr;
+}
+
+// Storage of the numeric variable of a PUSHDBLSYM or POPDBLSYM command:
+// its frame slot, or resolved once (core/symbol.cpp) and kept until
+// CLEARREFS forgets it.
 double *resolve_number(Command *cmd);
 // get_sym for the name of a command, without hashing the name each time.
 Symbol *get_sym_of(Command *cmd, int type, int mode);
 inline double *number_slot(Command *cmd) {
+    if (cmd->frame_slot >= 0)
+        if (Symbol *symbol = frame_symbol(cmd)) return &symbol->value;
     double *slot = static_cast<double *>(cmd->symbol);
     return slot ? slot : resolve_number(cmd);
 }
@@ -31,6 +52,8 @@ inline double *number_slot(Command *cmd) {
 // Storage of the string variable of a PUSHSTRSYM or POPSTRSYM command.
 char **resolve_string(Command *cmd);
 inline char **string_slot(Command *cmd) {
+    if (cmd->frame_slot >= 0)
+        if (Symbol *symbol = frame_symbol(cmd)) return reinterpret_cast<char **>(&symbol->pointer);
     char **slot = static_cast<char **>(cmd->symbol);
     return slot ? slot : resolve_string(cmd);
 }

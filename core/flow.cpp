@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fastpath.h"
+
 namespace {
 
 // Search flags of search_label.
@@ -124,6 +126,12 @@ void jump(Command *cmd) {
             if (push_return(cmd, stRETADD)) current = cmd->target;
             return;
         case cQCALL:
+            if (nesting < MAX_NESTING)
+                if (Command *last = enter_frame(cmd->target->next)) {
+                    push_return(cmd, stRETADDCALL);
+                    current = last;
+                    return;
+                }
             if (push_return(cmd, stRETADDCALL)) {
                 reshufflestack(stackhead->next);
                 current = cmd->target;
@@ -209,7 +217,7 @@ void require(Command *cmd) {
 
 void numparam(Command *cmd) {
     int count = count_args(0);
-    get_sym(cmd->name, syNUMBER, 2)->value = std::abs(count);
+    local_symbol(cmd, syNUMBER)->value = std::abs(count);
 }
 
 void retval(Command *cmd) {

@@ -413,17 +413,9 @@ bool in_sequence(int type) {
 
 void execute_in_sequence(int type, Command *cmd) {
     switch (type) {
-        case cPUSHSYMLIST: pushsymlist(); break;
+        case cPUSHSYMLIST: pushsymlist_for(cmd); break;
         case cCLEARREFS: clearrefs(cmd); break;
-        case cNUMPARAM: {
-            // As numparam does, with the name looked up through the command.
-            Symbol *count = get_sym_of(cmd, syNUMBER, 2);
-            if (count)
-                count->value = std::abs(count_args(0));
-            else
-                numparam(cmd);
-            break;
-        }
+        case cNUMPARAM: numparam(cmd); break;
         case cREQUIRE: {
             // The supplied argument is of the expected kind: nothing to do.
             StackEntry *top = stackhead->next;
@@ -1035,6 +1027,7 @@ Fused *joined(Fused *fused) {
 
 void optimize_program() {
     if (infolevel > NOTE) return;
+    assign_frame_slots();
     for (Command *cmd = cmdroot; cmd && cmd != cmdhead;) {
         if (cmd->type == cFUSED) {
             Fused *fused = static_cast<Fused *>(cmd->data);
@@ -1060,6 +1053,7 @@ void unfuse_all() {
         my_free(fused);
     }
     fused_count = 0;
+    drop_frame_slots();
 }
 
 namespace {

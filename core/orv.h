@@ -449,6 +449,9 @@ struct Command {
     int line;
     Library *library;
     int switch_id;
+    // Set before the run: the frame slot of the subroutine local this
+    // command names, or a PUSHSYMLIST's number of slots; -1 for none.
+    int frame_slot;
 };
 
 // One entry of the value stack. The stack grows towards `prev`.
@@ -476,6 +479,11 @@ struct SymbolList {
     Symbol *last;
     SymbolList *inner;
     SymbolList *outer;
+    // The subroutine's locals by frame slot (null until made), so that its
+    // commands reach them without a search.
+    Symbol **slots;
+    int slot_count;
+    int slot_room;
 };
 
 // An array of numbers or strings. Bounds are stored last dimension first.
@@ -615,11 +623,15 @@ Symbol *get_sym(const char *name, int type, int mode);
 Symbol *create_symbol(int type, const char *name);
 void link_symbols(Symbol *symbol, Symbol *target);
 void pushsymlist();
+// The symbol list of a subroutine call, with room for its frame slots.
+void pushsymlist_for(Command *cmd);
 void popsymlist();
 void freesym(Symbol *symbol);
 void clearrefs(Command *cmd);
 void makelocal(Command *cmd);
 void makestatic(Command *cmd);
+// The local of a command's name in the current symbol list, made if missing.
+Symbol *local_symbol(Command *cmd, int type);
 void pushdblsym(Command *cmd);
 void popdblsym(Command *cmd);
 void pushstrsym(Command *cmd);

@@ -154,16 +154,24 @@ Symbol *lookup(const char *key, const char *name, int type, int mode) {
     return nullptr;
 }
 
-// Storage of a numeric variable, resolved once per command.
-inline double *number_storage(Command *cmd) {
-    if (!cmd->symbol) cmd->symbol = &lookup(command_key(cmd), cmd->name, syNUMBER, 3)->value;
-    return static_cast<double *>(cmd->symbol);
+// Storage of a numeric variable, resolved once per command. A command that
+// names a subroutine local whose frame slot is still empty searches each
+// time: what it finds now may be gone, or hidden by the local, later.
+__attribute__((noinline)) double *search_number(Command *cmd) {
+    double *storage = &lookup(command_key(cmd), cmd->name, syNUMBER, 3)->value;
+    if (cmd->frame_slot < 0) cmd->symbol = storage;
+    return storage;
 }
 
-inline char **string_storage(Command *cmd) {
-    if (!cmd->symbol) cmd->symbol = &lookup(command_key(cmd), cmd->name, sySTRING, 3)->pointer;
-    return reinterpret_cast<char **>(cmd->symbol);
+__attribute__((noinline)) char **search_string(Command *cmd) {
+    char **storage = reinterpret_cast<char **>(&lookup(command_key(cmd), cmd->name, sySTRING, 3)->pointer);
+    if (cmd->frame_slot < 0) cmd->symbol = storage;
+    return storage;
 }
+
+inline double *number_storage(Command *cmd) { return number_slot(cmd); }
+
+inline char **string_storage(Command *cmd) { return string_slot(cmd); }
 
 // A new symbol; `key` is the name's kept text when known already.
 Symbol *make_symbol(int type, const char *key, const char *name) {
@@ -194,16 +202,34 @@ Symbol *get_sym(const char *name, int type, int mode) {
 
 void pushsymlist() {
     SymbolList *list = spare_lists;
-    if (list)
+    if (list) {
         spare_lists = list->outer;
-    else
+    } else {
         list = static_cast<SymbolList *>(my_malloc(sizeof(SymbolList)));
+        list->slots = nullptr;
+        list->slot_room = 0;
+    }
+    list->slot_count = 0;
     list->first = list->last = nullptr;
     list->inner = nullptr;
     list->outer = symhead;
     if (symhead) symhead->inner = list;
     symhead = list;
     if (!symroot) symroot = list;
+}
+
+void pushsymlist_for(Command *cmd) {
+    pushsymlist();
+    int count = cmd->frame_slot;
+    if (count <= 0) return;
+    SymbolList *list = symhead;
+    if (list->slot_room < count) {
+        my_free(list->slots);
+        list->slots = static_cast<Symbol **>(my_malloc(sizeof(Symbol *) * count));
+        list->slot_room = count;
+    }
+    memset(list->slots, 0, sizeof(Symbol *) * count);
+    list->slot_count = count;
 }
 
 void popsymlist() {
@@ -291,7 +317,9 @@ RefList *refs_of(Command *cmd) {
         my_free(refs->items);
         refs->items = static_cast<Command **>(my_malloc(sizeof(Command *) * count));
         count = 0;
-        for (Command *named = cmd->next_named; named; named = named->next_named) refs->items[count++] = named;
+        // Commands that reach their locals through frame slots cache nothing.
+        for (Command *named = cmd->next_named; named; named = named->next_named)
+            if (named->frame_slot < 0) refs->items[count++] = named;
         refs->count = count;
         refs->tail = tail;
     }
@@ -299,6 +327,188 @@ RefList *refs_of(Command *cmd) {
 }
 
 }  // namespace
+
+namespace {
+
+// The entry of a subroutine whose parameters are all plain numbers and
+// strings: PUSHSYMLIST, CLEARREFS, NUMPARAM, then REQUIRE, MAKELOCAL and
+// POPDBLSYM/POPSTRSYM for each parameter, REQUIRE of the free entry, POP.
+// A call that supplies exactly such arguments makes the frame at once.
+constexpr int MAX_QUICK_PARAMS = 16;
+
+struct FrameParam {
+    int type;  // stNUMBER or stSTRING
+    const char *key;
+    int slot;
+};
+
+struct FrameShape {
+    Command *clear;  // the entry's CLEARREFS
+    Command *last;   // the POP that ends the entry
+    const char *count_key;
+    int count_slot;
+    int params;
+    FrameParam param[MAX_QUICK_PARAMS];
+};
+
+FrameShape **shapes = nullptr;  // by the serial number of the PUSHSYMLIST
+int shape_room = 0;
+
+void shape_entry(Command *push) {
+    Command *clear = push->next, *count = clear->next;
+    if (clear->type != cCLEARREFS || count->type != cNUMPARAM || count->frame_slot < 0 || push->serial < 0) return;
+    FrameShape shape{};
+    shape.clear = clear;
+    shape.count_key = name_key(count->name, true);
+    shape.count_slot = count->frame_slot;
+    unsigned long long used = 1ull << count->frame_slot;
+    Command *cmd = count->next;
+    for (; cmd->type == cREQUIRE && cmd->count != stFREE; cmd = cmd->next->next->next) {
+        Command *local = cmd->next, *store = local->next;
+        int type = cmd->count;
+        bool number = type == stNUMBER && local->count == syNUMBER && store->type == cPOPDBLSYM;
+        bool text = type == stSTRING && local->count == sySTRING && store->type == cPOPSTRSYM;
+        int slot = local->frame_slot;
+        // Two parameters of one name are an error the plain entry reports.
+        if (local->type != cMAKELOCAL || !(number || text) || slot < 0 || slot >= 64 || store->frame_slot != slot ||
+            (used & (1ull << slot)) || shape.params == MAX_QUICK_PARAMS)
+            return;
+        used |= 1ull << slot;
+        shape.param[shape.params++] = FrameParam{type, name_key(local->name, true), slot};
+    }
+    if (cmd->type != cREQUIRE || cmd->next->type != cPOP) return;
+    shape.last = cmd->next;
+    if (push->serial >= shape_room) {
+        int room = shape_room ? shape_room : 1024;
+        while (room <= push->serial) room *= 2;
+        shapes = static_cast<FrameShape **>(my_realloc(shapes, sizeof(FrameShape *) * room));
+        memset(shapes + shape_room, 0, sizeof(FrameShape *) * (room - shape_room));
+        shape_room = room;
+    }
+    my_free(shapes[push->serial]);
+    shapes[push->serial] = static_cast<FrameShape *>(my_malloc(sizeof(FrameShape)));
+    *shapes[push->serial] = shape;
+}
+
+// Variable names of a subroutine that live in its frame slots.
+struct FrameLocal {
+    const char *name;
+    size_t length;  // a static's name is compared up to its '@'
+    int type;
+};
+
+int variable_type(const Command *cmd) {
+    switch (cmd->type) {
+        case cPUSHDBLSYM:
+        case cPOPDBLSYM:
+        case cNUMPARAM: return syNUMBER;
+        case cPUSHSTRSYM:
+        case cPOPSTRSYM:
+        case cPUSHSTRPTR: return sySTRING;
+        case cMAKELOCAL:
+        case cMAKESTATIC: return cmd->count == syNUMBER || cmd->count == sySTRING ? cmd->count : -1;
+        default: return -1;
+    }
+}
+
+size_t plain_length(const Command *cmd) {
+    const char *at = cmd->type == cMAKESTATIC ? strchr(cmd->name, '@') : nullptr;
+    return at ? static_cast<size_t>(at - cmd->name) : strlen(cmd->name);
+}
+
+int slot_of(const FrameLocal *locals, int count, const Command *cmd, int type) {
+    size_t length = plain_length(cmd);
+    for (int i = 0; i < count; ++i)
+        if (locals[i].type == type && locals[i].length == length && memcmp(locals[i].name, cmd->name, length) == 0)
+            return i;
+    return -1;
+}
+
+// Gives the locals of the subroutine whose symbol list `push` makes their
+// slots; returns the subroutine's END_FUNCTION.
+Command *assign_slots(Command *push) {
+    Command *end = push;
+    while (end != cmdhead && end->type != cEND_FUNCTION) end = end->next;
+    if (end == cmdhead) return end;
+    FrameLocal *locals = nullptr;
+    int count = 0, room = 0;
+    for (Command *cmd = push; cmd != end; cmd = cmd->next) {
+        bool declares = cmd->type == cMAKELOCAL || cmd->type == cMAKESTATIC || cmd->type == cNUMPARAM;
+        int type = variable_type(cmd);
+        if (!declares || type < 0 || !cmd->name || slot_of(locals, count, cmd, type) >= 0) continue;
+        if (count == room) {
+            room = room ? room * 2 : 8;
+            locals = static_cast<FrameLocal *>(my_realloc(locals, sizeof(FrameLocal) * room));
+        }
+        locals[count++] = FrameLocal{cmd->name, plain_length(cmd), type};
+    }
+    for (Command *cmd = push; count && cmd != end; cmd = cmd->next) {
+        int type = variable_type(cmd);
+        if (type >= 0 && cmd->name) cmd->frame_slot = slot_of(locals, count, cmd, type);
+    }
+    push->frame_slot = count;
+    my_free(locals);
+    shape_entry(push);
+    return end;
+}
+
+}  // namespace
+
+void assign_frame_slots() {
+    for (Command *cmd = cmdroot; cmd && cmd != cmdhead; cmd = cmd->next)
+        if (cmd->type == cUSER_FUNCTION && cmd->next != cmdhead && cmd->next->type == cPUSHSYMLIST)
+            cmd = assign_slots(cmd->next);
+}
+
+Command *enter_frame(Command *push) {
+    int serial = push->serial;
+    FrameShape *shape = serial >= 0 && serial < shape_room ? shapes[serial] : nullptr;
+    if (!shape) return nullptr;
+    // The arguments lie last one on top, above the free entry.
+    StackEntry *args[MAX_QUICK_PARAMS];
+    StackEntry *entry = stackhead->next;
+    for (int i = shape->params - 1; i >= 0; --i) {
+        if (entry->type != shape->param[i].type) return nullptr;
+        args[i] = entry;
+        entry = entry->next;
+    }
+    if (entry->type != stFREE) return nullptr;
+    pushsymlist_for(push);
+    clearrefs(shape->clear);
+    SymbolList *list = symhead;
+    Symbol *count = make_symbol(syNUMBER, shape->count_key, nullptr);
+    count->value = shape->params;
+    append(list, count);
+    list->slots[shape->count_slot] = count;
+    for (int i = 0; i < shape->params; ++i) {
+        const FrameParam &param = shape->param[i];
+        Symbol *symbol;
+        if (param.type == stNUMBER) {
+            symbol = make_symbol(syNUMBER, param.key, nullptr);
+            symbol->value = args[i]->value;
+        } else {
+            symbol = make_symbol(sySTRING, param.key, nullptr);
+            // The text moves from the stack entry to the variable.
+            char *text = static_cast<char *>(args[i]->data);
+            args[i]->data = nullptr;
+            symbol->pointer = text ? text : my_strdup("");
+        }
+        append(list, symbol);
+        list->slots[param.slot] = symbol;
+    }
+    stackhead = entry;  // the arguments and the free entry are taken
+    return shape->last;
+}
+
+void drop_frame_slots() {
+    for (int i = 0; i < shape_room; ++i) {
+        my_free(shapes[i]);
+        shapes[i] = nullptr;
+    }
+    for (Command *cmd = cmdroot; cmd && cmd != cmdhead; cmd = cmd->next) cmd->frame_slot = -1;
+    // The gathered lists left those commands out: gather them again.
+    for (int i = 0; i < ref_list_room; ++i) ref_lists[i].tail = nullptr;
+}
 
 void clearrefs(Command *cmd) {
     int count = 0;
@@ -310,6 +520,15 @@ void clearrefs(Command *cmd) {
     if (debugging()) errorf(DEBUG, "removed references from %d symbols", count);
 }
 
+namespace {
+
+inline void fill_slot(const Command *cmd, Symbol *symbol) {
+    int slot = cmd->frame_slot;
+    if (slot >= 0 && slot < symhead->slot_count) symhead->slots[slot] = symbol;
+}
+
+}  // namespace
+
 void makelocal(Command *cmd) {
     if (!cmd->name) return;
     const char *key = command_key(cmd);
@@ -318,7 +537,15 @@ void makelocal(Command *cmd) {
         return;
     }
     // Not in this list (just searched): made here, as a search would.
-    created(symhead, key, cmd->name, cmd->count, true);
+    fill_slot(cmd, created(symhead, key, cmd->name, cmd->count, true));
+}
+
+Symbol *local_symbol(Command *cmd, int type) {
+    if (cmd->frame_slot >= 0)
+        if (Symbol *symbol = frame_symbol(cmd)) return symbol;
+    Symbol *symbol = get_sym_of(cmd, type, 2);
+    if (symbol) fill_slot(cmd, symbol);
+    return symbol;
 }
 
 void makestatic(Command *cmd) {
@@ -332,11 +559,12 @@ void makestatic(Command *cmd) {
     Symbol *storage = get_sym(cmd->name, cmd->count, 3);
     Symbol *local = get_sym(plain, cmd->count, 2);
     link_symbols(local, storage);
+    fill_slot(cmd, storage);
 }
 
-double *resolve_number(Command *cmd) { return number_storage(cmd); }
+double *resolve_number(Command *cmd) { return search_number(cmd); }
 
-char **resolve_string(Command *cmd) { return string_storage(cmd); }
+char **resolve_string(Command *cmd) { return search_string(cmd); }
 
 Symbol *get_sym_of(Command *cmd, int type, int mode) {
     if (!cmd->name) return nullptr;
