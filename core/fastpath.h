@@ -28,6 +28,21 @@ void drop_frame_slots();
 // such arguments: takes them and returns the last command of the entry.
 // Returns null, having changed nothing, when the plain entry has to run.
 Command *enter_frame(Command *push);
+// The same for arguments that are all numbers, given in order.
+Command *enter_frame_numbers(Command *push, const double *values, int count);
+// Calls subroutine `call` (a QCALL) with these numbers as its arguments, at
+// once; false, having changed nothing, when it cannot be done this way.
+bool call_with_numbers(Command *call, const double *values, int count);
+// Returns `value` from a subroutine whose exit (CLEARREFS `clear`,
+// POPSYMLIST, RETVAL, RET_FROM_FUN) follows, when the return address lies
+// below the top `mirrored` entries of the stack (which are dropped).
+bool return_number(Command *clear, double value, int mirrored);
+// Whether `name` is a subroutine: a call of it is then made, not an array read.
+bool names_subroutine(const char *name);
+// Returns from a subroutine at once (CLEARREFS `clear`, POPSYMLIST, RETVAL
+// `retval`, RET_FROM_FUN) when the value to return lies above the return
+// address; false, having changed nothing, when the plain commands must run.
+bool leave_call(Command *clear, Command *retval);
 
 // The symbol in the current frame's slot of a command that names a
 // subroutine local; null when the local has not been made (yet).

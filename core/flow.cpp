@@ -198,6 +198,50 @@ void myreturn(Command *cmd) {
     current = static_cast<Command *>(top->data);
 }
 
+bool names_subroutine(const char *name) { return name && search_label(name, FIND_SUB | FIND_LINK); }
+
+bool call_with_numbers(Command *call, const double *values, int count) {
+    if (nesting >= MAX_NESTING) return false;
+    Command *last = enter_frame_numbers(call->target->next, values, count);
+    if (!last) return false;
+    push_return(call, stRETADDCALL);
+    current = last;
+    return true;
+}
+
+bool return_number(Command *clear, double value, int mirrored) {
+    StackEntry *address = stackhead->next;
+    for (int i = 0; i < mirrored && address; ++i) address = address->next;
+    if (!address || address->type != stRETADDCALL || infolevel >= DEBUG) return false;
+    clearrefs(clear);
+    popsymlist();
+    --nesting;
+    current = static_cast<Command *>(address->data);
+    address->type = stNUMBER;
+    address->value = value;
+    address->data = nullptr;
+    stackhead = address->prev;
+    return true;
+}
+
+bool leave_call(Command *clear, Command *retval) {
+    StackEntry *value = stackhead->next;
+    StackEntry *address = value->next;
+    if (retval->count != retval->aux || !address || address->type != stRETADDCALL || infolevel >= DEBUG) return false;
+    clearrefs(clear);
+    popsymlist();
+    --nesting;
+    current = static_cast<Command *>(address->data);
+    // The value takes the return address's place, as RETVAL and
+    // RET_FROM_FUN would leave it.
+    address->type = value->type;
+    address->value = value->value;
+    address->data = value->data;
+    value->data = nullptr;
+    stackhead = value;
+    return true;
+}
+
 void require(Command *cmd) {
     StackEntry *top = stackhead->next;
     int supplied = top ? top->type : stROOT;

@@ -73,6 +73,8 @@ enum OpCode : unsigned char {
     oDIVK,    // division by a constant that is not zero
     oLEAVE,   // end of a run joined to another: the run loop goes on after it
     oSKIPIF,  // and/or short cut within the run: skips the right operand
+    oUCALL,   // call of a subroutine with the numbers above the free entry, ends the run
+    oRETURN,  // return of the number on top from a subroutine, ends the run
     oEND,     // end of the operations
 };
 
@@ -507,7 +509,34 @@ Command *build_sequence(Command *first) {
         cmd = cmd->next;
     }
     if (count < 2) return first->next;
+    // The way out of a subroutine: marked, to be taken at once.
+    for (int i = 0; i + 3 < count; ++i)
+        if (ops[i].cmd->type == cCLEARREFS && ops[i + 1].cmd->type == cPOPSYMLIST && ops[i + 2].cmd->type == cRETVAL &&
+            ops[i + 3].cmd->type == cRET_FROM_FUN)
+            ops[i].mode = 1;
     return install_run(first, last, ops, count, true, 0, count);
+}
+
+// The RET_FROM_FUN of the way out of a numeric subroutine that starts at
+// `clear` (CLEARREFS, POPSYMLIST, RETVAL of a number, RET_FROM_FUN); null if
+// `clear` starts none.
+Command *numeric_return(Command *clear) {
+    Command *pop = clear->next, *value = pop ? pop->next : nullptr, *back = value ? value->next : nullptr;
+    if (clear->type != cCLEARREFS || !pop || pop->type != cPOPSYMLIST || !value || value->type != cRETVAL ||
+        value->count != 1 || value->aux != 1 || !back || back->type != cRET_FROM_FUN)
+        return nullptr;
+    return back;
+}
+
+bool ends_run(int code) {
+    switch (code) {
+        case oGOTO:
+        case oFORLOOP:
+        case oDECIDE:
+        case oSHORT:
+        case oUCALL: return true;
+        default: return false;
+    }
 }
 
 // Gathers the numeric run that starts at `first` into `ops`.
@@ -587,6 +616,23 @@ void collect(Command *first, Op *ops, int &count, int &depth, int &lowest, int &
         if (short_at >= 0 && ends) break;
         bool array = cmd->type == cDOARRAY || cmd->type == cFUNCTION_OR_ARRAY;
         int mode = 0, indices = 0;
+        if (cmd->type == cFUNCTION_OR_ARRAY && names_subroutine(cmd->name)) {
+            // A call ends the run: what follows runs when the call returns.
+            if (free_at == NO_LIST || short_at >= 0) break;
+            Op op{};
+            op.code = oUCALL;
+            op.cmd = cmd;
+            op.last = cmd;
+            op.kind = depth - free_at - 1;
+            op.pops = static_cast<signed char>(depth - free_at);
+            op.pushes = 1;
+            ops[count++] = op;
+            depth = free_at + 1;
+            last = cmd;
+            ++absorbed;
+            free_at = NO_LIST;
+            break;
+        }
         if (array) {
             if (free_at == NO_LIST) break;
             mode = cmd->type == cDOARRAY ? cmd->aux : 0;
@@ -666,6 +712,18 @@ void collect(Command *first, Op *ops, int &count, int &depth, int &lowest, int &
         cmd = cmd->next;
         if (ends) break;
     }
+    if (free_at == NO_LIST && short_at < 0 && cmd && cmd != cmdhead && count > 0 && count < MAX_OPS - 2 &&
+        !ends_run(ops[count - 1].code))
+        if (Command *done = numeric_return(cmd)) {
+            // The number on top is returned from the subroutine.
+            Op op{};
+            op.code = oRETURN;
+            op.cmd = cmd;
+            op.last = done;
+            ops[count++] = op;
+            absorbed += 4;
+            last = done;
+        }
     if (free_at != NO_LIST) {
         // The run ended inside an index list: it ends before its free entry.
         count = saved.count;
@@ -1068,6 +1126,7 @@ inline void run_one(Command *head) {
         for (const Op *op = fused->ops, *end = op + fused->count; op != end; ++op) {
             Command *cmd = op->cmd;
             current = cmd;
+            if (op->mode == 1 && leave_call(cmd, op[2].cmd)) return;
             if (cmd == head && leads_sequence(fused->type))
                 execute_original(fused, cmd);  // its executor reads its type
             else
@@ -1081,11 +1140,12 @@ inline void run_one(Command *head) {
     // Each operation jumps straight to the next one's code.
 #define NEXT goto *labels[(++op)->code]
     static const void *const labels[] = {
-        &&L_oK,     &&L_oV,        &&L_oST,   &&L_oADD,  &&L_oSUB,   &&L_oMUL,   &&L_oDIV,    &&L_oPOW,     &&L_oNEG,
-        &&L_oLT,    &&L_oGT,       &&L_oLE,   &&L_oGE,   &&L_oEQ,    &&L_oNE,    &&L_oAND,    &&L_oOR,      &&L_oNOT,
-        &&L_oFN,    &&L_oFORCHECK, &&L_oCALL, &&L_oFREE, &&L_oARRAY, &&L_oGOTO,  &&L_oMOD,    &&L_oFORLOOP, &&L_oDECIDE,
-        &&L_oSHORT, &&L_oADDK,     &&L_oSUBK, &&L_oMULK, &&L_oADDV,  &&L_oSUBV,  &&L_oMULV,   &&L_oLTK,     &&L_oGTK,
-        &&L_oLEK,   &&L_oGEK,      &&L_oEQK,  &&L_oNEK,  &&L_oDIVK,  &&L_oLEAVE, &&L_oSKIPIF, &&L_oEND};
+        &&L_oK,    &&L_oV,       &&L_oST,     &&L_oADD,      &&L_oSUB,    &&L_oMUL,  &&L_oDIV,   &&L_oPOW,
+        &&L_oNEG,  &&L_oLT,      &&L_oGT,     &&L_oLE,       &&L_oGE,     &&L_oEQ,   &&L_oNE,    &&L_oAND,
+        &&L_oOR,   &&L_oNOT,     &&L_oFN,     &&L_oFORCHECK, &&L_oCALL,   &&L_oFREE, &&L_oARRAY, &&L_oGOTO,
+        &&L_oMOD,  &&L_oFORLOOP, &&L_oDECIDE, &&L_oSHORT,    &&L_oADDK,   &&L_oSUBK, &&L_oMULK,  &&L_oADDV,
+        &&L_oSUBV, &&L_oMULV,    &&L_oLTK,    &&L_oGTK,      &&L_oLEK,    &&L_oGEK,  &&L_oEQK,   &&L_oNEK,
+        &&L_oDIVK, &&L_oLEAVE,   &&L_oSKIPIF, &&L_oUCALL,    &&L_oRETURN, &&L_oEND};
     double v[MAX_DEPTH];
     int d, mirrored;
     const Op *op;
@@ -1259,6 +1319,27 @@ L_oARRAY : {
         elements[offset] = v[top + 1];
     NEXT;
 }
+L_oUCALL : {
+    Command *cmd = op->cmd;
+    int args = op->kind, free_at = d - 1 - args;
+    current = cmd;
+    // The values below the argument list go back to the stack.
+    write_back(v, free_at, mirrored);
+    if (cmd->type == cQCALL && call_with_numbers(cmd, v + free_at + 1, args)) return;
+    push()->type = stFREE;
+    for (int i = free_at + 1; i < d; ++i) push_number(v[i]);
+    if (cmd->type == cQCALL)
+        jump(cmd);
+    else
+        current = cmd->prev;  // the command runs as itself
+    return;
+}
+L_oRETURN:
+    if (d == 1 && return_number(op->cmd, v[0], mirrored)) return;
+    // The plain way out.
+    write_back(v, d, mirrored);
+    current = op->cmd->prev;
+    return;
 L_oMOD:
     --d;
     v[d - 1] = modulo_of(v[d - 1], v[d]);

@@ -228,7 +228,7 @@ void pushsymlist_for(Command *cmd) {
         list->slots = static_cast<Symbol **>(my_malloc(sizeof(Symbol *) * count));
         list->slot_room = count;
     }
-    memset(list->slots, 0, sizeof(Symbol *) * count);
+    for (int i = 0; i < count; ++i) list->slots[i] = nullptr;
     list->slot_count = count;
 }
 
@@ -236,9 +236,11 @@ void popsymlist() {
     SymbolList *list = symhead;
     if (!list || list == symroot) return;
     int count = 0;
+    bool traced = debugging();
     for (Symbol *symbol = list->first; symbol;) {
         Symbol *next = symbol->next;
-        freesym(symbol);
+        // A plain number owns nothing.
+        if (traced || symbol->link || symbol->type != syNUMBER) freesym(symbol);
         symbol->next = spare_symbols;
         spare_symbols = symbol;
         symbol = next;
@@ -295,6 +297,20 @@ struct RefList {
 RefList *ref_lists = nullptr;
 int ref_list_room = 0;
 
+// Whether a named command may keep a symbol in its cache: not when it
+// reaches a local through its frame slot, nor when it calls a subroutine.
+bool keeps_reference(const Command *cmd) {
+    if (cmd->frame_slot >= 0) return false;
+    switch (cmd->type) {
+        case cCLEARREFS:
+        case cCALL:
+        case cQCALL: return false;
+        case cFUNCTION_OR_ARRAY:
+        case cSTRINGFUNCTION_OR_ARRAY: return !names_subroutine(cmd->name);
+        default: return true;
+    }
+}
+
 RefList *refs_of(Command *cmd) {
     int serial = cmd->serial;
     if (serial < 0) return nullptr;
@@ -317,9 +333,8 @@ RefList *refs_of(Command *cmd) {
         my_free(refs->items);
         refs->items = static_cast<Command **>(my_malloc(sizeof(Command *) * count));
         count = 0;
-        // Commands that reach their locals through frame slots cache nothing.
         for (Command *named = cmd->next_named; named; named = named->next_named)
-            if (named->frame_slot < 0) refs->items[count++] = named;
+            if (keeps_reference(named)) refs->items[count++] = named;
         refs->count = count;
         refs->tail = tail;
     }
@@ -348,6 +363,7 @@ struct FrameShape {
     const char *count_key;
     int count_slot;
     int params;
+    bool numbers;  // every parameter is a number
     FrameParam param[MAX_QUICK_PARAMS];
 };
 
@@ -361,6 +377,7 @@ void shape_entry(Command *push) {
     shape.clear = clear;
     shape.count_key = name_key(count->name, true);
     shape.count_slot = count->frame_slot;
+    shape.numbers = true;
     unsigned long long used = 1ull << count->frame_slot;
     Command *cmd = count->next;
     for (; cmd->type == cREQUIRE && cmd->count != stFREE; cmd = cmd->next->next->next) {
@@ -374,6 +391,7 @@ void shape_entry(Command *push) {
             (used & (1ull << slot)) || shape.params == MAX_QUICK_PARAMS)
             return;
         used |= 1ull << slot;
+        shape.numbers = shape.numbers && number;
         shape.param[shape.params++] = FrameParam{type, name_key(local->name, true), slot};
     }
     if (cmd->type != cREQUIRE || cmd->next->type != cPOP) return;
@@ -460,9 +478,37 @@ void assign_frame_slots() {
             cmd = assign_slots(cmd->next);
 }
 
-Command *enter_frame(Command *push) {
+namespace {
+
+FrameShape *shape_at(const Command *push) {
     int serial = push->serial;
-    FrameShape *shape = serial >= 0 && serial < shape_room ? shapes[serial] : nullptr;
+    return serial >= 0 && serial < shape_room ? shapes[serial] : nullptr;
+}
+
+// The symbol list of a call of `shape`'s subroutine with its numparams;
+// the caller adds the parameters.
+SymbolList *open_frame(Command *push, const FrameShape *shape) {
+    pushsymlist_for(push);
+    clearrefs(shape->clear);
+    SymbolList *list = symhead;
+    Symbol *count = make_symbol(syNUMBER, shape->count_key, nullptr);
+    count->value = shape->params;
+    append(list, count);
+    list->slots[shape->count_slot] = count;
+    return list;
+}
+
+inline Symbol *add_parameter(SymbolList *list, const FrameParam &param, int type) {
+    Symbol *symbol = make_symbol(type, param.key, nullptr);
+    append(list, symbol);
+    list->slots[param.slot] = symbol;
+    return symbol;
+}
+
+}  // namespace
+
+Command *enter_frame(Command *push) {
+    const FrameShape *shape = shape_at(push);
     if (!shape) return nullptr;
     // The arguments lie last one on top, above the free entry.
     StackEntry *args[MAX_QUICK_PARAMS];
@@ -473,30 +519,27 @@ Command *enter_frame(Command *push) {
         entry = entry->next;
     }
     if (entry->type != stFREE) return nullptr;
-    pushsymlist_for(push);
-    clearrefs(shape->clear);
-    SymbolList *list = symhead;
-    Symbol *count = make_symbol(syNUMBER, shape->count_key, nullptr);
-    count->value = shape->params;
-    append(list, count);
-    list->slots[shape->count_slot] = count;
+    SymbolList *list = open_frame(push, shape);
     for (int i = 0; i < shape->params; ++i) {
         const FrameParam &param = shape->param[i];
-        Symbol *symbol;
         if (param.type == stNUMBER) {
-            symbol = make_symbol(syNUMBER, param.key, nullptr);
-            symbol->value = args[i]->value;
+            add_parameter(list, param, syNUMBER)->value = args[i]->value;
         } else {
-            symbol = make_symbol(sySTRING, param.key, nullptr);
             // The text moves from the stack entry to the variable.
             char *text = static_cast<char *>(args[i]->data);
             args[i]->data = nullptr;
-            symbol->pointer = text ? text : my_strdup("");
+            add_parameter(list, param, sySTRING)->pointer = text ? text : my_strdup("");
         }
-        append(list, symbol);
-        list->slots[param.slot] = symbol;
     }
     stackhead = entry;  // the arguments and the free entry are taken
+    return shape->last;
+}
+
+Command *enter_frame_numbers(Command *push, const double *values, int count) {
+    const FrameShape *shape = shape_at(push);
+    if (!shape || !shape->numbers || shape->params != count) return nullptr;
+    SymbolList *list = open_frame(push, shape);
+    for (int i = 0; i < count; ++i) add_parameter(list, shape->param[i], syNUMBER)->value = values[i];
     return shape->last;
 }
 
