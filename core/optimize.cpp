@@ -916,6 +916,17 @@ inline bool leads_to(Command *at, Command *head) {
     return at->next == head;
 }
 
+// When the command after `at` is a numeric run, makes it the one to run.
+inline bool numeric_after(Command *at, Command *&head, Fused *&fused) {
+    Command *next = at->next;
+    if (!next || next == cmdhead || next->type != cFUSED) return false;
+    Fused *candidate = static_cast<Fused *>(next->data);
+    if (candidate->sequence || candidate->append) return false;
+    current = head = next;
+    fused = candidate;
+    return true;
+}
+
 inline void fall_through(Command *decide) {
     Command *next = decide->next;
     if (next && next->type == cQGOTO)
@@ -1325,7 +1336,11 @@ L_oUCALL : {
     current = cmd;
     // The values below the argument list go back to the stack.
     write_back(v, free_at, mirrored);
-    if (cmd->type == cQCALL && call_with_numbers(cmd, v + free_at + 1, args)) return;
+    if (cmd->type == cQCALL && call_with_numbers(cmd, v + free_at + 1, args)) {
+        // The subroutine's first run goes on here.
+        if (numeric_after(current, head, fused)) goto restart;
+        return;
+    }
     push()->type = stFREE;
     for (int i = free_at + 1; i < d; ++i) push_number(v[i]);
     if (cmd->type == cQCALL)
@@ -1335,7 +1350,11 @@ L_oUCALL : {
     return;
 }
 L_oRETURN:
-    if (d == 1 && return_number(op->cmd, v[0], mirrored)) return;
+    if (d == 1 && return_number(op->cmd, v[0], mirrored)) {
+        // So does the run after the call.
+        if (numeric_after(current, head, fused)) goto restart;
+        return;
+    }
     // The plain way out.
     write_back(v, d, mirrored);
     current = op->cmd->prev;

@@ -473,6 +473,8 @@ struct Symbol {
     double value;
 };
 
+struct FrameShape;
+
 // One list of symbols: the global list at the bottom, one per active call.
 struct SymbolList {
     Symbol *first;
@@ -484,6 +486,10 @@ struct SymbolList {
     Symbol **slots;
     int slot_count;
     int slot_room;
+    // A call's list made whole at once is kept, with its parameters, for
+    // the next call of the same subroutine.
+    FrameShape *shape;
+    Symbol *own_last;  // its last parameter (or numparams)
 };
 
 // An array of numbers or strings. Bounds are stored last dimension first.

@@ -200,6 +200,33 @@ Symbol *get_sym(const char *name, int type, int mode) {
     return lookup(name_key(name, false), name, type, mode);
 }
 
+// The entry of a subroutine whose parameters are all plain numbers and
+// strings: PUSHSYMLIST, CLEARREFS, NUMPARAM, then REQUIRE, MAKELOCAL and
+// POPDBLSYM/POPSTRSYM for each parameter, REQUIRE of the free entry, POP.
+// A call that supplies exactly such arguments makes the frame at once.
+constexpr int MAX_QUICK_PARAMS = 16;
+
+struct FrameParam {
+    int type;  // stNUMBER or stSTRING
+    const char *key;
+    int slot;
+};
+
+struct FrameShape {
+    Command *clear;  // the entry's CLEARREFS
+    Command *last;   // the POP that ends the entry
+    const char *count_key;
+    int count_slot;
+    int params;
+    bool numbers;       // every parameter is a number
+    bool disabled;      // the trace is on: calls take the plain way
+    SymbolList *spare;  // lists of finished calls, kept for the next
+    FrameParam param[MAX_QUICK_PARAMS];
+};
+
+FrameShape **shapes = nullptr;  // by the serial number of the PUSHSYMLIST
+int shape_room = 0;
+
 void pushsymlist() {
     SymbolList *list = spare_lists;
     if (list) {
@@ -210,6 +237,7 @@ void pushsymlist() {
         list->slot_room = 0;
     }
     list->slot_count = 0;
+    list->shape = nullptr;
     list->first = list->last = nullptr;
     list->inner = nullptr;
     list->outer = symhead;
@@ -232,11 +260,44 @@ void pushsymlist_for(Command *cmd) {
     list->slot_count = count;
 }
 
+namespace {
+
+void release(Symbol *symbol) {
+    freesym(symbol);
+    symbol->next = spare_symbols;
+    spare_symbols = symbol;
+}
+
+}  // namespace
+
 void popsymlist() {
     SymbolList *list = symhead;
     if (!list || list == symroot) return;
-    int count = 0;
     bool traced = debugging();
+    if (FrameShape *shape = list->shape; shape && !traced) {
+        // Kept for the next call: the locals made since go, the parameters
+        // give back their texts.
+        Symbol *own = list->own_last;
+        for (Symbol *symbol = own->next; symbol;) {
+            Symbol *next = symbol->next;
+            release(symbol);
+            symbol = next;
+        }
+        own->next = nullptr;
+        list->last = own;
+        for (Symbol *symbol = list->first; symbol; symbol = symbol->next)
+            if (symbol->type == sySTRING) {
+                my_free(symbol->pointer);
+                symbol->pointer = nullptr;
+            }
+        symhead = list->outer;
+        symhead->inner = nullptr;
+        list->outer = shape->spare;
+        shape->spare = list;
+        return;
+    }
+    list->shape = nullptr;
+    int count = 0;
     for (Symbol *symbol = list->first; symbol;) {
         Symbol *next = symbol->next;
         // A plain number owns nothing.
@@ -299,6 +360,9 @@ int ref_list_room = 0;
 
 // Whether a named command may keep a symbol in its cache: not when it
 // reaches a local through its frame slot, nor when it calls a subroutine.
+// Marks (in `aux`) a CLEARREFS of a subroutine whose commands keep no symbols.
+constexpr int NOTHING_TO_FORGET = 1;
+
 bool keeps_reference(const Command *cmd) {
     if (cmd->frame_slot >= 0) return false;
     switch (cmd->type) {
@@ -345,31 +409,6 @@ RefList *refs_of(Command *cmd) {
 
 namespace {
 
-// The entry of a subroutine whose parameters are all plain numbers and
-// strings: PUSHSYMLIST, CLEARREFS, NUMPARAM, then REQUIRE, MAKELOCAL and
-// POPDBLSYM/POPSTRSYM for each parameter, REQUIRE of the free entry, POP.
-// A call that supplies exactly such arguments makes the frame at once.
-constexpr int MAX_QUICK_PARAMS = 16;
-
-struct FrameParam {
-    int type;  // stNUMBER or stSTRING
-    const char *key;
-    int slot;
-};
-
-struct FrameShape {
-    Command *clear;  // the entry's CLEARREFS
-    Command *last;   // the POP that ends the entry
-    const char *count_key;
-    int count_slot;
-    int params;
-    bool numbers;  // every parameter is a number
-    FrameParam param[MAX_QUICK_PARAMS];
-};
-
-FrameShape **shapes = nullptr;  // by the serial number of the PUSHSYMLIST
-int shape_room = 0;
-
 void shape_entry(Command *push) {
     Command *clear = push->next, *count = clear->next;
     if (clear->type != cCLEARREFS || count->type != cNUMPARAM || count->frame_slot < 0 || push->serial < 0) return;
@@ -403,8 +442,7 @@ void shape_entry(Command *push) {
         memset(shapes + shape_room, 0, sizeof(FrameShape *) * (room - shape_room));
         shape_room = room;
     }
-    my_free(shapes[push->serial]);
-    shapes[push->serial] = static_cast<FrameShape *>(my_malloc(sizeof(FrameShape)));
+    if (!shapes[push->serial]) shapes[push->serial] = static_cast<FrameShape *>(my_malloc(sizeof(FrameShape)));
     *shapes[push->serial] = shape;
 }
 
@@ -467,6 +505,12 @@ Command *assign_slots(Command *push) {
     push->frame_slot = count;
     my_free(locals);
     shape_entry(push);
+    // When none of its commands can keep a symbol, the subroutine's
+    // CLEARREFS have nothing to forget.
+    bool keeps = false;
+    for (Command *cmd = push; cmd != end && !keeps; cmd = cmd->next) keeps = cmd->name && keeps_reference(cmd);
+    for (Command *cmd = push; !keeps && cmd != end; cmd = cmd->next)
+        if (cmd->type == cCLEARREFS) cmd->aux = NOTHING_TO_FORGET;
     return end;
 }
 
@@ -482,33 +526,60 @@ namespace {
 
 FrameShape *shape_at(const Command *push) {
     int serial = push->serial;
-    return serial >= 0 && serial < shape_room ? shapes[serial] : nullptr;
+    FrameShape *shape = serial >= 0 && serial < shape_room ? shapes[serial] : nullptr;
+    return shape && !shape->disabled ? shape : nullptr;
 }
 
-// The symbol list of a call of `shape`'s subroutine with its numparams;
-// the caller adds the parameters.
-SymbolList *open_frame(Command *push, const FrameShape *shape) {
-    pushsymlist_for(push);
+// A frame being opened: its parameters are set one after the other.
+struct Opening {
+    SymbolList *list;
+    Symbol *kept;  // the next parameter of a kept list; null when made anew
+};
+
+// The symbol list of a call of `shape`'s subroutine with its numparams:
+// the list the last finished call left, or a new one.
+Opening open_frame(Command *push, FrameShape *shape) {
     clearrefs(shape->clear);
-    SymbolList *list = symhead;
-    Symbol *count = make_symbol(syNUMBER, shape->count_key, nullptr);
+    SymbolList *list = shape->spare;
+    Symbol *count;
+    if (list) {
+        shape->spare = list->outer;
+        list->inner = nullptr;
+        list->outer = symhead;
+        symhead->inner = list;
+        symhead = list;
+        for (int i = 0; i < list->slot_count; ++i) list->slots[i] = nullptr;
+        count = list->first;
+    } else {
+        pushsymlist_for(push);
+        list = symhead;
+        list->shape = shape;
+        count = make_symbol(syNUMBER, shape->count_key, nullptr);
+        append(list, count);
+        list->own_last = count;
+    }
     count->value = shape->params;
-    append(list, count);
     list->slots[shape->count_slot] = count;
-    return list;
+    return Opening{list, list->own_last == count ? nullptr : count->next};
 }
 
-inline Symbol *add_parameter(SymbolList *list, const FrameParam &param, int type) {
-    Symbol *symbol = make_symbol(type, param.key, nullptr);
-    append(list, symbol);
-    list->slots[param.slot] = symbol;
+inline Symbol *parameter(Opening &frame, const FrameParam &param, int type) {
+    Symbol *symbol = frame.kept;
+    if (symbol) {
+        frame.kept = symbol->next;
+    } else {
+        symbol = make_symbol(type, param.key, nullptr);
+        append(frame.list, symbol);
+        frame.list->own_last = symbol;
+    }
+    frame.list->slots[param.slot] = symbol;
     return symbol;
 }
 
 }  // namespace
 
 Command *enter_frame(Command *push) {
-    const FrameShape *shape = shape_at(push);
+    FrameShape *shape = shape_at(push);
     if (!shape) return nullptr;
     // The arguments lie last one on top, above the free entry.
     StackEntry *args[MAX_QUICK_PARAMS];
@@ -519,16 +590,16 @@ Command *enter_frame(Command *push) {
         entry = entry->next;
     }
     if (entry->type != stFREE) return nullptr;
-    SymbolList *list = open_frame(push, shape);
+    Opening frame = open_frame(push, shape);
     for (int i = 0; i < shape->params; ++i) {
         const FrameParam &param = shape->param[i];
         if (param.type == stNUMBER) {
-            add_parameter(list, param, syNUMBER)->value = args[i]->value;
+            parameter(frame, param, syNUMBER)->value = args[i]->value;
         } else {
             // The text moves from the stack entry to the variable.
             char *text = static_cast<char *>(args[i]->data);
             args[i]->data = nullptr;
-            add_parameter(list, param, sySTRING)->pointer = text ? text : my_strdup("");
+            parameter(frame, param, sySTRING)->pointer = text ? text : my_strdup("");
         }
     }
     stackhead = entry;  // the arguments and the free entry are taken
@@ -536,24 +607,27 @@ Command *enter_frame(Command *push) {
 }
 
 Command *enter_frame_numbers(Command *push, const double *values, int count) {
-    const FrameShape *shape = shape_at(push);
+    FrameShape *shape = shape_at(push);
     if (!shape || !shape->numbers || shape->params != count) return nullptr;
-    SymbolList *list = open_frame(push, shape);
-    for (int i = 0; i < count; ++i) add_parameter(list, shape->param[i], syNUMBER)->value = values[i];
+    Opening frame = open_frame(push, shape);
+    for (int i = 0; i < count; ++i) parameter(frame, shape->param[i], syNUMBER)->value = values[i];
     return shape->last;
 }
 
 void drop_frame_slots() {
-    for (int i = 0; i < shape_room; ++i) {
-        my_free(shapes[i]);
-        shapes[i] = nullptr;
+    // Calls in progress may hold their shape: it stays, switched off.
+    for (int i = 0; i < shape_room; ++i)
+        if (shapes[i]) shapes[i]->disabled = true;
+    for (Command *cmd = cmdroot; cmd && cmd != cmdhead; cmd = cmd->next) {
+        cmd->frame_slot = -1;
+        if (cmd->type == cCLEARREFS) cmd->aux = 0;
     }
-    for (Command *cmd = cmdroot; cmd && cmd != cmdhead; cmd = cmd->next) cmd->frame_slot = -1;
     // The gathered lists left those commands out: gather them again.
     for (int i = 0; i < ref_list_room; ++i) ref_lists[i].tail = nullptr;
 }
 
 void clearrefs(Command *cmd) {
+    if (cmd->aux == NOTHING_TO_FORGET && !debugging()) return;
     int count = 0;
     if (RefList *refs = refs_of(cmd)) {
         Command **items = refs->items;
