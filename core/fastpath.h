@@ -18,6 +18,12 @@ void run_fused(Command *cmd);
 void unfuse_all();
 extern int fused_count;
 
+// Marks (in `aux`) a CLEARREFS of a subroutine whose commands keep no symbols.
+constexpr int NOTHING_TO_FORGET = 1;
+inline void forget_refs(Command *clear) {
+    if (clear->aux != NOTHING_TO_FORGET || infolevel > NOTE) clearrefs(clear);
+}
+
 // Gives the variables of each subroutine's parameters, locals and statics
 // a frame slot, so that the subroutine's own commands reach them directly;
 // drop_frame_slots takes them back (before the trace is switched on).

@@ -213,7 +213,7 @@ bool return_number(Command *clear, double value, int mirrored) {
     StackEntry *address = stackhead->next;
     for (int i = 0; i < mirrored && address; ++i) address = address->next;
     if (!address || address->type != stRETADDCALL || infolevel >= DEBUG) return false;
-    clearrefs(clear);
+    forget_refs(clear);
     popsymlist();
     --nesting;
     current = static_cast<Command *>(address->data);
@@ -228,7 +228,7 @@ bool leave_call(Command *clear, Command *retval) {
     StackEntry *value = stackhead->next;
     StackEntry *address = value->next;
     if (retval->count != retval->aux || !address || address->type != stRETADDCALL || infolevel >= DEBUG) return false;
-    clearrefs(clear);
+    forget_refs(clear);
     popsymlist();
     --nesting;
     current = static_cast<Command *>(address->data);

@@ -285,7 +285,7 @@ void popsymlist() {
         }
         own->next = nullptr;
         list->last = own;
-        for (Symbol *symbol = list->first; symbol; symbol = symbol->next)
+        for (Symbol *symbol = shape->numbers ? nullptr : list->first; symbol; symbol = symbol->next)
             if (symbol->type == sySTRING) {
                 my_free(symbol->pointer);
                 symbol->pointer = nullptr;
@@ -360,9 +360,6 @@ int ref_list_room = 0;
 
 // Whether a named command may keep a symbol in its cache: not when it
 // reaches a local through its frame slot, nor when it calls a subroutine.
-// Marks (in `aux`) a CLEARREFS of a subroutine whose commands keep no symbols.
-constexpr int NOTHING_TO_FORGET = 1;
-
 bool keeps_reference(const Command *cmd) {
     if (cmd->frame_slot >= 0) return false;
     switch (cmd->type) {
@@ -538,8 +535,10 @@ struct Opening {
 
 // The symbol list of a call of `shape`'s subroutine with its numparams:
 // the list the last finished call left, or a new one.
-Opening open_frame(Command *push, FrameShape *shape) {
-    clearrefs(shape->clear);
+// The loop stays a loop: for the few slots of a frame a call of memset
+// costs more than it saves.
+__attribute__((optimize("no-tree-loop-distribute-patterns"))) Opening open_frame(Command *push, FrameShape *shape) {
+    forget_refs(shape->clear);
     SymbolList *list = shape->spare;
     Symbol *count;
     if (list) {
