@@ -408,13 +408,12 @@ namespace {
 
 void shape_entry(Command *push) {
     Command *clear = push->next, *count = clear->next;
-    if (clear->type != cCLEARREFS || count->type != cNUMPARAM || count->frame_slot < 0 || push->serial < 0) return;
+    if (clear->type != cCLEARREFS || count->type != cNUMPARAM || count->frame_slot != 0 || push->serial < 0) return;
     FrameShape shape{};
     shape.clear = clear;
     shape.count_key = name_key(count->name, true);
     shape.count_slot = count->frame_slot;
     shape.numbers = true;
-    unsigned long long used = 1ull << count->frame_slot;
     Command *cmd = count->next;
     for (; cmd->type == cREQUIRE && cmd->count != stFREE; cmd = cmd->next->next->next) {
         Command *local = cmd->next, *store = local->next;
@@ -422,11 +421,11 @@ void shape_entry(Command *push) {
         bool number = type == stNUMBER && local->count == syNUMBER && store->type == cPOPDBLSYM;
         bool text = type == stSTRING && local->count == sySTRING && store->type == cPOPSTRSYM;
         int slot = local->frame_slot;
-        // Two parameters of one name are an error the plain entry reports.
-        if (local->type != cMAKELOCAL || !(number || text) || slot < 0 || slot >= 64 || store->frame_slot != slot ||
-            (used & (1ull << slot)) || shape.params == MAX_QUICK_PARAMS)
+        // Parameters take the slots after numparams in order; a repeated name
+        // (an error the plain entry reports) does not.
+        if (local->type != cMAKELOCAL || !(number || text) || slot != shape.params + 1 || store->frame_slot != slot ||
+            shape.params == MAX_QUICK_PARAMS)
             return;
-        used |= 1ull << slot;
         shape.numbers = shape.numbers && number;
         shape.param[shape.params++] = FrameParam{type, name_key(local->name, true), slot};
     }
@@ -535,9 +534,7 @@ struct Opening {
 
 // The symbol list of a call of `shape`'s subroutine with its numparams:
 // the list the last finished call left, or a new one.
-// The loop stays a loop: for the few slots of a frame a call of memset
-// costs more than it saves.
-__attribute__((optimize("no-tree-loop-distribute-patterns"))) Opening open_frame(Command *push, FrameShape *shape) {
+Opening open_frame(Command *push, FrameShape *shape) {
     forget_refs(shape->clear);
     SymbolList *list = shape->spare;
     Symbol *count;
@@ -547,7 +544,8 @@ __attribute__((optimize("no-tree-loop-distribute-patterns"))) Opening open_frame
         list->outer = symhead;
         symhead->inner = list;
         symhead = list;
-        for (int i = 0; i < list->slot_count; ++i) list->slots[i] = nullptr;
+        // numparams and the parameters take the first slots, set below.
+        for (int i = shape->params + 1; i < list->slot_count; ++i) list->slots[i] = nullptr;
         count = list->first;
     } else {
         pushsymlist_for(push);
