@@ -63,18 +63,20 @@ inline Symbol *frame_symbol(const Command *cmd) {
 double *resolve_number(Command *cmd);
 // get_sym for the name of a command, without hashing the name each time.
 Symbol *get_sym_of(Command *cmd, int type, int mode);
+// A command that names a subroutine local never fills its cache, so the
+// cache is looked at first: a variable of the main program costs no more.
 inline double *number_slot(Command *cmd) {
+    if (double *slot = static_cast<double *>(cmd->symbol)) return slot;
     if (cmd->frame_slot >= 0)
         if (Symbol *symbol = frame_symbol(cmd)) return &symbol->value;
-    double *slot = static_cast<double *>(cmd->symbol);
-    return slot ? slot : resolve_number(cmd);
+    return resolve_number(cmd);
 }
 
 // Storage of the string variable of a PUSHSTRSYM or POPSTRSYM command.
 char **resolve_string(Command *cmd);
 inline char **string_slot(Command *cmd) {
+    if (char **slot = static_cast<char **>(cmd->symbol)) return slot;
     if (cmd->frame_slot >= 0)
         if (Symbol *symbol = frame_symbol(cmd)) return reinterpret_cast<char **>(&symbol->pointer);
-    char **slot = static_cast<char **>(cmd->symbol);
-    return slot ? slot : resolve_string(cmd);
+    return resolve_string(cmd);
 }
