@@ -46,14 +46,35 @@ void write_text(const char *text, bool flush) {
     prompted = 1;
 }
 
-// The last item of a statement that ends in a line feed or tab: only the
-// colour reset runs before that ending is printed and flushes both, so the
-// item need not be flushed on its own.
+// Commands that only push a value and can report nothing.
+bool only_pushes(int type) {
+    switch (type) {
+        case cPUSHSTR:
+        case cPUSHDBL:
+        case cPUSHDBLSYM:
+        case cPUSHSTRSYM:
+        case cPUSHSTRPTR: return true;
+        default: return false;
+    }
+}
+
+// An item of a statement that ends in a line feed or tab, when all that runs
+// before that ending is printed (and flushes everything) is further items of
+// constants and variables and the colour reset: the item need not be flushed
+// on its own, as nothing can happen in between. With the trace on, the trace
+// lines of those commands come in between: every item is flushed then.
 bool ending_follows(const Command *cmd) {
+    if (infolevel > NOTE) return false;
     const Command *next = cmd->next;
-    if (!next || next->type != cCOLOUR || next->aux != 0) return false;
-    next = next->next;
-    return next && next->type == cPRINT && (next->aux == 'n' || next->aux == 't');
+    for (int steps = 0; next && steps < 64; ++steps, next = next->next) {
+        if (next->type == cCOLOUR && next->aux == 0) {
+            next = next->next;
+            return next && next->type == cPRINT && (next->aux == 'n' || next->aux == 't');
+        }
+        bool item = next->type == cPRINT && (next->aux == 'd' || next->aux == 's');
+        if (!item && !only_pushes(next->type)) return false;
+    }
+    return false;
 }
 
 // Integers print often; this is the decimal form of %ld.
