@@ -52,9 +52,9 @@ void readline() {
 }
 
 // The next character of the current input stream; 0 for the end of the
-// line and for the end of the file.
+// line and for the end of the file. The caller has let the stream through
+// checkstream once for the whole item: nothing can change it meanwhile.
 int onechar() {
-    if (!checkstream()) return 0;
     if (cinstr == stdin) {
         if (!currchar || !*currchar) readline();
         if (!currchar) return 0;
@@ -67,15 +67,15 @@ int onechar() {
         }
     }
     if (!cinstr) return 0;
+    // Only the interpreter's thread reads program streams.
     for (;;) {
-        int c = getc(cinstr);
+        int c = getc_unlocked(cinstr);
         if (c == EOF || c == '\n') return 0;
         if (c != 0 && !dropped(c)) return c;
     }
 }
 
 void backchar(int c) {
-    if (!checkstream()) return;
     if (cinstr == stdin) {
         if (currchar && currchar > linebuffer) --currchar;
     } else if (cinstr) {
@@ -91,8 +91,9 @@ void myread(Command *cmd) {
     bool whole_line = cmd->count != 0;
     size_t length = 0;
     int c = 0;
-    bool empty = false;
-    if (!whole_line) {
+    // Nothing runs while an item is read: the stream is checked once.
+    bool empty = !checkstream();
+    if (!whole_line && !empty) {
         do c = onechar();
         while (is_blank(c));
         if (c == 0) {
