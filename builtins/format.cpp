@@ -129,6 +129,28 @@ int picture_format(char *dest, double x, const char *format, const char *separat
 
 }  // namespace
 
+// Integers are printed often; this is the decimal form of %ld without printf.
+void format_integer(char *out, long value) {
+    char digits[24];
+    int count = 0;
+    unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+    do {
+        digits[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (value < 0) *out++ = '-';
+    while (count) *out++ = digits[--count];
+    *out = '\0';
+}
+
+void format_g(char *out, size_t room, double x) {
+    // %g prints an integer below 10^6 in magnitude as its plain digits.
+    if (x == std::trunc(x) && std::fabs(x) < 1e6 && !(x == 0 && std::signbit(x)))
+        format_integer(out, static_cast<long>(x));
+    else
+        snprintf(out, room, "%g", x);
+}
+
 int myformat(char *dest, double x, const char *format, const char *separators) {
     if (!format) return 0;
     if (format[0] == '%') {

@@ -121,7 +121,7 @@ void string_function(int kind, StackEntry **args) {
         case fTIME: push_string_owned(date_text(kind)); return;
         case fSTR: {
             char text[64];
-            snprintf(text, sizeof text, "%g", entry_number(args[0]));
+            format_g(text, sizeof text, entry_number(args[0]));
             push_string(text);
             return;
         }

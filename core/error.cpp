@@ -1,5 +1,4 @@
-// The one reporting channel of the interpreter, and the memory wrappers whose
-// only policy is that running out of memory is a fatal diagnostic.
+// The one reporting channel of the interpreter.
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
@@ -120,39 +119,6 @@ void error_with_line(int level, const char *message, int line) {
     }
     if (shown && curinized) screen_to_program();
 }
-
-void *my_malloc(size_t size) {
-    void *block = malloc(size + 4);
-    if (!block) {
-        // `string` may be what ran out; format into a buffer of our own.
-        static char message[100];
-        snprintf(message, sizeof message, "Can't malloc %zu bytes of memory", size);
-        error(FATAL, message);
-    }
-    return block;
-}
-
-void *my_realloc(void *block, size_t size) {
-    void *grown = realloc(block, size + 4);
-    if (!grown) {
-        static char message[100];
-        snprintf(message, sizeof message, "Can't malloc %zu bytes of memory", size);
-        error(FATAL, message);
-    }
-    return grown;
-}
-
-void my_free(void *block) { free(block); }
-
-char *my_strndup(const char *text, size_t n) {
-    char *copy = static_cast<char *>(my_malloc(n + 1));
-    size_t length = text ? strnlen(text, n) : 0;
-    if (length) memcpy(copy, text, length);
-    copy[length] = '\0';
-    return copy;
-}
-
-char *my_strdup(const char *text) { return my_strndup(text, text ? strlen(text) : 0); }
 
 const char *my_strerror(int code) { return strerror(code); }
 

@@ -1045,7 +1045,7 @@ void run_append(Fused *fused, Command *head) {
     char *old = *store;
     size_t length = old ? strlen(old) : 0, tail_length = strlen(tail);
     // The block often has room already (allocations come in granules).
-    char *text = old && length + tail_length + 1 <= malloc_usable_size(old)
+    char *text = old && length + tail_length + 1 <= my_usable_size(old)
                      ? old
                      : static_cast<char *>(my_realloc(old, length + tail_length + 1));
     memcpy(text + length, tail, tail_length + 1);

@@ -501,7 +501,7 @@ struct Array {
 };
 
 // ---------------------------------------------------------------------------
-// Diagnostics and memory (core/error.cpp)
+// Diagnostics (core/error.cpp) and memory (core/memory.cpp)
 
 extern int infolevel;
 extern int errorlevel;
@@ -522,6 +522,8 @@ char *fmt(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void *my_malloc(size_t size);
 void *my_realloc(void *block, size_t size);
 void my_free(void *block);
+// The bytes a block of my_malloc can hold (at least what was asked for).
+size_t my_usable_size(void *block);
 char *my_strdup(const char *text);
 char *my_strndup(const char *text, size_t n);
 const char *my_strerror(int code);
@@ -738,6 +740,10 @@ void mybell();
 // (a 10000-byte buffer); sep null or its first two characters replace ','
 // and '.' of a picture format. Returns 0 when the format is not valid.
 int myformat(char *dest, double x, const char *format, const char *sep);
+// The decimal form of %ld, into at least 24 bytes.
+void format_integer(char *out, long value);
+// The form of "%g" (NaN and infinities included), into `room` bytes.
+void format_g(char *out, size_t room, double x);
 
 // ---------------------------------------------------------------------------
 // Streams, print and input (io/)

@@ -77,20 +77,6 @@ bool ending_follows(const Command *cmd) {
     return false;
 }
 
-// Integers print often; this is the decimal form of %ld.
-void format_integer(char *out, long value) {
-    char digits[24];
-    int count = 0;
-    unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
-    do {
-        digits[count++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude);
-    if (value < 0) *out++ = '-';
-    while (count) *out++ = digits[--count];
-    *out = '\0';
-}
-
 }  // namespace
 
 void onestring(const char *text) { write_text(text, true); }
