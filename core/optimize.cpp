@@ -73,6 +73,12 @@ enum OpCode : unsigned char {
     oDIVK,    // division by a constant that is not zero
     oLEAVE,   // end of a run joined to another: the run loop goes on after it
     oSKIPIF,  // and/or short cut within the run: skips the right operand
+    // The forms of a segment (runs laid out with the commands between them):
+    // `kind` is the operation control goes on at, -1 when that lies outside.
+    oJUMP,    // a goto, break or continue; `cmd2` the target `kind` was found for
+    oBRANCH,  // a decision: the goto after it when false, `kind` when true
+    oLOOP,    // a for loop's next pass: `kind` when it goes on
+    oMARK,    // the first-pass mark of a for loop (RESETSKIPONCE)
     oEND,     // end of the operations
 };
 
@@ -99,8 +105,25 @@ struct Fused {
     int absorbed;   // commands the run stands for, head included
     Command *last;  // last command of the run
     int count;
-    int own_count;  // operations of its own commands (a joined run follows them)
+    int own_count;                  // operations of its own commands (a joined run follows them)
+    int depth;                      // numbers its operations leave (preload 0)
+    int slot;                       // index in all_fused
+    const struct Segment *segment;  // the segment it enters, or null
+    const Op *base;                 // operations: its own, or its segment's
+    const Op *start;                // where it starts in them
     Op ops[1];
+};
+
+// Command positions of a segment, in list order: the operation each starts at.
+struct Entry {
+    int serial;
+    int at;
+};
+
+struct Segment {
+    Entry *entries;
+    int entry_count;
+    Op *ops;
 };
 
 constexpr int MAX_DEPTH = 32;
@@ -333,18 +356,20 @@ void execute_plain(Command *cmd) {
     }
 }
 
-// Runs a command of a run by its own executor, the fused head as itself.
-void execute_original(Fused *fused, Command *cmd) {
-    if (cmd != fused->head) {
+// Runs a command of a run by its own executor, a fused head (this run's or,
+// in a segment, another's) as itself.
+void execute_original(Fused *, Command *cmd) {
+    if (cmd->type != cFUSED) {
         execute_plain(cmd);
         return;
     }
-    cmd->type = fused->type;
-    cmd->data = fused->data;
+    Fused *own = static_cast<Fused *>(cmd->data);
+    cmd->type = own->type;
+    cmd->data = own->data;
     execute_plain(cmd);
     // The executor may have left the run (an error); the fused form stays.
     cmd->type = cFUSED;
-    cmd->data = fused;
+    cmd->data = own;
 }
 
 void remember(Fused *fused) {
@@ -352,6 +377,7 @@ void remember(Fused *fused) {
         fused_room = fused_room ? fused_room * 2 : 64;
         all_fused = static_cast<Fused **>(my_realloc(all_fused, sizeof(Fused *) * fused_room));
     }
+    fused->slot = fused_count;
     all_fused[fused_count++] = fused;
 }
 
@@ -490,6 +516,9 @@ Command *install_run(Command *first, Command *last, const Op *ops, int count, bo
     fused->last = last;
     fused->count = count;
     fused->own_count = count;
+    fused->depth = 0;
+    fused->segment = nullptr;
+    fused->base = fused->start = fused->ops;
     memcpy(fused->ops, ops, sizeof(Op) * count);
     fused->ops[count] = Op{};
     fused->ops[count].code = oEND;
@@ -725,10 +754,13 @@ Command *build_run(Command *first) {
             op.last = tail->next->next->next->next->next;
             ops[count++] = op;
             ++absorbed;
+            depth -= 3;
         }
     }
     if (absorbed < 2) return first->next;
-    return install_run(first, last, ops, count, false, -lowest, absorbed);
+    Command *after = install_run(first, last, ops, count, false, -lowest, absorbed);
+    static_cast<Fused *>(first->data)->depth = depth;
+    return after;
 }
 
 // a$ = a$ + b$, a$ = a$ + "text" and a$ = a$ + chr$(number) append to the
@@ -780,6 +812,9 @@ Command *build_append(Command *first) {
     fused->last = store;
     fused->count = count;
     fused->own_count = count;
+    fused->depth = 0;
+    fused->segment = nullptr;
+    fused->base = fused->start = fused->ops;
     if (count) memcpy(fused->ops, ops, sizeof(Op) * count);
     first->type = cFUSED;
     first->data = fused;
@@ -1013,7 +1048,7 @@ Fused *joined(Fused *fused) {
     Command *next = jump_cmd->next;
     if (!next || next == cmdhead || next->type != cFUSED || next == fused->head) return nullptr;
     Fused *body = static_cast<Fused *>(next->data);
-    if (!numeric(body) || body->preload) return nullptr;
+    if (!numeric(body) || body->preload || body->segment) return nullptr;
     int count = fused->own_count + body->own_count + 1;
     Fused *result = static_cast<Fused *>(my_malloc(sizeof(Fused) + sizeof(Op) * count));
     memcpy(result, fused, sizeof(Fused));
@@ -1025,10 +1060,148 @@ Fused *joined(Fused *fused) {
     leave.code = oLEAVE;
     leave.last = body->last;
     result->count = count;
+    result->base = result->start = result->ops;
     result->ops[count - 1] = leave;
     result->ops[count] = Op{};
     result->ops[count].code = oEND;
     return result;
+}
+
+// A segment is a stretch of numeric runs and the commands between them that
+// only steer (markers, gotos, break, continue, a for loop's first-pass mark),
+// laid out in one array of operations in list order. Decisions, loop passes
+// and gotos whose destination lies in the stretch go on there at once
+// instead of going back to the run loop; every run in it becomes an entry
+// into the segment at its first operation.
+Segment **all_segments = nullptr;
+int segment_count = 0, segment_room = 0;
+
+// The operation the segment goes on at when control comes to `cmd`, or -1.
+int find_entry(const Segment *segment, const Command *cmd) {
+    if (!cmd || cmd == cmdhead) return -1;
+    int low = 0, high = segment->entry_count - 1;
+    while (low <= high) {
+        int middle = (low + high) / 2, serial = segment->entries[middle].serial;
+        if (serial == cmd->serial) return segment->entries[middle].at;
+        if (serial < cmd->serial)
+            low = middle + 1;
+        else
+            high = middle - 1;
+    }
+    return -1;
+}
+
+template <typename T>
+void grow(T *&items, int used, int &room) {
+    if (used < room) return;
+    room = room ? room * 2 : 64;
+    items = static_cast<T *>(my_realloc(items, sizeof(T) * room));
+}
+
+bool segment_jump(int type) {
+    return type == cGOTO || type == cQGOTO || type == cBREAK || type == cMINOR_BREAK || type == cCONTINUE;
+}
+
+// A run a segment can take: numeric, taking nothing from below, and leaving
+// nothing where control may go elsewhere.
+bool segment_run(const Command *cmd) {
+    if (cmd->type != cFUSED) return false;
+    const Fused *fused = static_cast<const Fused *>(cmd->data);
+    if (!numeric(fused) || fused->preload || fused->segment || fused->own_count < 1) return false;
+    int code = fused->ops[fused->own_count - 1].code;
+    if (code == oSHORT) return false;
+    return fused->depth == 0 || (code != oDECIDE && code != oGOTO && code != oFORLOOP);
+}
+
+// Builds the segment that starts at the run `first`; returns the command
+// after it (after the run alone when no segment is worth it).
+Command *build_segment(Command *first) {
+    Op *ops = nullptr;
+    Entry *entries = nullptr;
+    Command **heads = nullptr;
+    int count = 0, room = 0, entry_count = 0, entry_room = 0, runs = 0, head_room = 0;
+    Command *cmd = first, *last = nullptr;
+    bool leaves = false;
+    while (!leaves && cmd && cmd != cmdhead) {
+        int at = count;
+        Command *end = cmd;
+        if (segment_run(cmd)) {
+            const Fused *fused = static_cast<const Fused *>(cmd->data);
+            for (int i = 0; i < fused->own_count; ++i) {
+                grow(ops, count, room);
+                Op op = fused->ops[i];
+                if (i == fused->own_count - 1 && (op.code == oDECIDE || op.code == oGOTO || op.code == oFORLOOP)) {
+                    op.code = op.code == oDECIDE ? oBRANCH : op.code == oGOTO ? oJUMP : oLOOP;
+                    op.kind = -1;
+                    op.mode = 0;
+                    if (op.code == oJUMP) op.cmd2 = nullptr;
+                }
+                ops[count++] = op;
+            }
+            end = ops[count - 1].code == oLOOP ? ops[count - 1].last : fused->last;
+            // Numbers it leaves are for the command after the segment.
+            leaves = fused->depth != 0;
+            grow(heads, runs, head_room);
+            heads[runs++] = cmd;
+        } else if (is_marker(cmd->type) || segment_jump(cmd->type) || cmd->type == cRESETSKIPONCE) {
+            if (!is_marker(cmd->type)) {
+                grow(ops, count, room);
+                Op op{};
+                op.code = cmd->type == cRESETSKIPONCE ? oMARK : oJUMP;
+                op.cmd = cmd;
+                op.last = cmd;
+                op.kind = -1;
+                ops[count++] = op;
+            }
+        } else {
+            break;
+        }
+        grow(entries, entry_count, entry_room);
+        entries[entry_count++] = {cmd->serial, at};
+        last = end;
+        cmd = end->next;
+    }
+    if (runs < 2) {
+        my_free(ops);
+        my_free(entries);
+        my_free(heads);
+        return static_cast<Fused *>(first->data)->last->next;
+    }
+    grow(ops, count, room);
+    ops[count] = Op{};
+    ops[count].code = oEND;
+    Segment *segment = static_cast<Segment *>(my_malloc(sizeof(Segment)));
+    segment->entries = entries;
+    segment->entry_count = entry_count;
+    segment->ops = ops;
+    grow(all_segments, segment_count, segment_room);
+    all_segments[segment_count++] = segment;
+    // Where decisions and loop passes go on when they hold: after the goto
+    // that follows them.
+    for (int i = 0; i < count; ++i) {
+        Op &op = ops[i];
+        if (op.code != oBRANCH && op.code != oLOOP) continue;
+        Command *decide = op.code == oBRANCH ? op.cmd : op.last;
+        Command *jump_cmd = decide->next;
+        op.kind = jump_cmd && jump_cmd != cmdhead ? find_entry(segment, jump_cmd->next) : -1;
+    }
+    // Each run becomes an entry.
+    for (int i = 0; i < runs; ++i) {
+        Command *head = heads[i];
+        Fused *own = static_cast<Fused *>(head->data);
+        Fused *entry = static_cast<Fused *>(my_malloc(sizeof(Fused)));
+        memcpy(entry, own, sizeof(Fused));
+        entry->count = entry->own_count = 0;
+        entry->segment = segment;
+        entry->base = ops;
+        entry->start = ops + find_entry(segment, head);
+        entry->last = last;
+        head->data = entry;
+        all_fused[own->slot] = entry;
+        my_free(own);
+    }
+    my_free(heads);
+    return cmd;
 }
 
 }  // namespace
@@ -1042,6 +1215,12 @@ void optimize_program() {
             continue;
         }
         cmd = build_run(cmd);
+    }
+    for (Command *cmd = cmdroot; cmd && cmd != cmdhead;) {
+        if (segment_run(cmd))
+            cmd = build_segment(cmd);
+        else
+            cmd = cmd->next;
     }
     for (int i = 0; i < fused_count; ++i) {
         if (Fused *longer = joined(all_fused[i])) {
@@ -1060,6 +1239,12 @@ void unfuse_all() {
         my_free(fused);
     }
     fused_count = 0;
+    for (int i = 0; i < segment_count; ++i) {
+        my_free(all_segments[i]->ops);
+        my_free(all_segments[i]->entries);
+        my_free(all_segments[i]);
+    }
+    segment_count = 0;
 }
 
 namespace {
@@ -1087,14 +1272,26 @@ inline void run_one(Command *head) {
     // Each operation jumps straight to the next one's code.
 #define NEXT goto *labels[(++op)->code]
     static const void *const labels[] = {
-        &&L_oK,     &&L_oV,        &&L_oST,   &&L_oADD,  &&L_oSUB,   &&L_oMUL,   &&L_oDIV,    &&L_oPOW,     &&L_oNEG,
-        &&L_oLT,    &&L_oGT,       &&L_oLE,   &&L_oGE,   &&L_oEQ,    &&L_oNE,    &&L_oAND,    &&L_oOR,      &&L_oNOT,
-        &&L_oFN,    &&L_oFORCHECK, &&L_oCALL, &&L_oFREE, &&L_oARRAY, &&L_oGOTO,  &&L_oMOD,    &&L_oFORLOOP, &&L_oDECIDE,
-        &&L_oSHORT, &&L_oADDK,     &&L_oSUBK, &&L_oMULK, &&L_oADDV,  &&L_oSUBV,  &&L_oMULV,   &&L_oLTK,     &&L_oGTK,
-        &&L_oLEK,   &&L_oGEK,      &&L_oEQK,  &&L_oNEK,  &&L_oDIVK,  &&L_oLEAVE, &&L_oSKIPIF, &&L_oEND};
+        &&L_oK,    &&L_oV,       &&L_oST,     &&L_oADD,      &&L_oSUB,    &&L_oMUL,  &&L_oDIV,   &&L_oPOW,
+        &&L_oNEG,  &&L_oLT,      &&L_oGT,     &&L_oLE,       &&L_oGE,     &&L_oEQ,   &&L_oNE,    &&L_oAND,
+        &&L_oOR,   &&L_oNOT,     &&L_oFN,     &&L_oFORCHECK, &&L_oCALL,   &&L_oFREE, &&L_oARRAY, &&L_oGOTO,
+        &&L_oMOD,  &&L_oFORLOOP, &&L_oDECIDE, &&L_oSHORT,    &&L_oADDK,   &&L_oSUBK, &&L_oMULK,  &&L_oADDV,
+        &&L_oSUBV, &&L_oMULV,    &&L_oLTK,    &&L_oGTK,      &&L_oLEK,    &&L_oGEK,  &&L_oEQK,   &&L_oNEK,
+        &&L_oDIVK, &&L_oLEAVE,   &&L_oSKIPIF, &&L_oJUMP,     &&L_oBRANCH, &&L_oLOOP, &&L_oMARK,  &&L_oEND};
     double v[MAX_DEPTH];
     int d, mirrored;
     const Op *op;
+    const Op *const base = fused->base;
+#ifdef ORV_FUZZ
+#define BUDGET                                                    \
+    if (--fuzz_budget < 0) {                                      \
+        write_back(v, d, mirrored);                               \
+        error(ERROR, "command budget of the fuzz build used up"); \
+        return;                                                   \
+    }
+#else
+#define BUDGET
+#endif
 restart:
 #ifdef ORV_FUZZ
     if (--fuzz_budget < 0) {
@@ -1110,7 +1307,7 @@ restart:
         execute_original(fused, head);
         return;
     }
-    op = fused->ops;
+    op = fused->start;
     goto *labels[op->code];
 L_oK:
     v[d++] = op->k;
@@ -1282,12 +1479,13 @@ L_oGOTO : {
     }
     return;
 }
-L_oFORLOOP : {
+L_oFORLOOP:
+L_oLOOP : {
     Command *skip = op->cmd;
     StackEntry *below = mirrored ? nullptr : stackhead->next;
-    if (!below || below->type > stSWITCH_NUMBER) {
-        // The first pass (RESETSKIPONCE left its own mark below
-        // the values) starts the loop the plain way.
+    if (!below || (below->type > stSWITCH_NUMBER && below->type != stFOR_FIRST_PASS)) {
+        // The first pass with the values mirrored (or something unknown
+        // below) starts the loop the plain way.
         write_back(v, d, mirrored);
         current = skip;
         skiponce(skip);
@@ -1298,9 +1496,31 @@ L_oFORLOOP : {
     Command *load = op->cmd2, *store = load->next->next, *check = store->next;
     double from = v[d - 3], limit = v[d - 2], step = v[d - 1];
     d -= 3;
-    *number_slot(store) = *number_slot(load) + step;
+    if (below->type == stFOR_FIRST_PASS) {
+        // The first pass (RESETSKIPONCE left its mark below the values), as
+        // skiponce, startfor and the increment right after it make it: the
+        // mark goes, and the variable gets the start value itself.
+        below->type = stFREE;
+        stackhead = below;
+        *number_slot(load->prev->prev) = from - step;
+        *number_slot(store) = from;
+    } else {
+        *number_slot(store) = *number_slot(load) + step;
+    }
     double value = *number_slot(check);
     bool inside = (step >= 0 && from <= value && value <= limit) || (step <= 0 && limit <= value && value <= from);
+    if (op->code == oLOOP) {
+        // In a segment the goto after the decision comes next.
+        if (!inside) NEXT;
+        if (op->kind >= 0) {
+            BUDGET;
+            op = base + op->kind;
+            goto *labels[op->code];
+        }
+        write_back(v, d, mirrored);
+        current = op->last->next;
+        return;
+    }
     // A joined run goes on here when nothing is left on the stack.
     if (inside && op->mode && d == 0 && mirrored == 0) NEXT;
     write_back(v, d, mirrored);
@@ -1345,8 +1565,54 @@ L_oLEAVE:
     write_back(v, d, mirrored);
     current = op->last;
     return;
+L_oBRANCH:
+    if (v[--d] == 0.0) NEXT;
+    if (op->kind >= 0) {
+        BUDGET;
+        op = base + op->kind;
+        goto *labels[op->code];
+    }
+    write_back(v, d, mirrored);
+    current = op->cmd->next;
+    return;
+L_oJUMP : {
+    Command *jump_cmd = op->cmd;
+    if (jump_cmd->type != cQGOTO) {
+        // Not resolved yet, or a break or continue that leaves a switch:
+        // its own executor runs it.
+        write_back(v, d, mirrored);
+        current = jump_cmd->prev;
+        return;
+    }
+    Command *target = jump_cmd->target;
+    if (target != op->cmd2) {
+        int at = find_entry(fused->segment, target->next);
+        if (at < 0) {
+            write_back(v, d, mirrored);
+            current = target;
+            return;
+        }
+        Op *own = const_cast<Op *>(op);
+        own->cmd2 = target;
+        own->kind = at;
+    }
+    BUDGET;
+    op = base + op->kind;
+    goto *labels[op->code];
+}
+L_oMARK : {
+    if (mirrored) {
+        write_back(v, d, mirrored);
+        mirrored = 0;
+    }
+    StackEntry *mark = push();
+    mark->type = stFOR_FIRST_PASS;
+    mark->value = 0.0;
+    NEXT;
+}
 L_oEND:
 #undef NEXT
+#undef BUDGET
     write_back(v, d, mirrored);
     current = fused->last;
 }
