@@ -79,7 +79,11 @@ enum OpCode : unsigned char {
     oBRANCH,  // a decision: the goto after it when false, `kind` when true
     oLOOP,    // a for loop's next pass: `kind` when it goes on
     oMARK,    // the first-pass mark of a for loop (RESETSKIPONCE)
-    oEND,     // end of the operations
+    // Elements of a one-dimensional numeric array (`kind` 1, `mode` as oARRAY):
+    oAGET1,  // read, the index on the stack above the free entry
+    oASET1,  // assign, the index and the value on the stack
+    oAGETV,  // read at the index in the variable of `cmd2` (free entry and index folded in)
+    oEND,    // end of the operations
 };
 
 struct Op {
@@ -659,7 +663,7 @@ void collect(Command *first, Op *ops, int &count, int &depth, int &lowest, int &
             case cPUSHFREE: op.code = oFREE; break;
             case cDOARRAY:
             case cFUNCTION_OR_ARRAY:
-                op.code = oARRAY;
+                op.code = indices > 1 ? oARRAY : mode == 0 ? oAGET1 : oASET1;
                 op.kind = indices;
                 op.mode = mode;
                 break;
@@ -694,6 +698,12 @@ void collect(Command *first, Op *ops, int &count, int &depth, int &lowest, int &
                 if (ends) break;
                 continue;
             }
+        }
+        if (op.code == oAGET1 && count >= 2 && ops[count - 1].code == oV && ops[count - 2].code == oFREE) {
+            op.code = oAGETV;
+            op.cmd2 = ops[count - 1].cmd;
+            op.pops = 0;
+            count -= 2;
         }
         ops[count++] = op;
         if (below < lowest) lowest = below;
@@ -787,7 +797,8 @@ Command *build_append(Command *first) {
         for (int i = 0; i < count; ++i) {
             int code = ops[i].code;
             if (code == oDIV || code == oPOW || code == oCALL || code == oFREE || code == oARRAY || code == oDECIDE ||
-                code == oSHORT || code == oGOTO || code == oFORLOOP || code == oST)
+                code == oSHORT || code == oGOTO || code == oFORLOOP || code == oST || code == oAGET1 ||
+                code == oASET1 || code == oAGETV)
                 return first->next;
         }
         Command *chr = last->next;
@@ -907,6 +918,15 @@ inline void fall_through(Command *decide) {
         current = landing(next->target);
     else
         current = decide;
+}
+
+// The array of an element command in a run when it is a plain numeric
+// array of one dimension and the command has been resolved as such.
+inline const Array *vector_of(const Command *cmd, int mode) {
+    const Symbol *symbol = static_cast<const Symbol *>(cmd->symbol);
+    if (!symbol || cmd->type != cDOARRAY || cmd->count != 1 || cmd->aux != mode) return nullptr;
+    const Array *array = static_cast<const Array *>(symbol->pointer);
+    return array && array->kind == 'd' && array->dimensions == 1 ? array : nullptr;
 }
 
 // Evaluates the operand of chr$ in an append: the operations that report
@@ -1272,12 +1292,14 @@ inline void run_one(Command *head) {
     // Each operation jumps straight to the next one's code.
 #define NEXT goto *labels[(++op)->code]
     static const void *const labels[] = {
-        &&L_oK,    &&L_oV,       &&L_oST,     &&L_oADD,      &&L_oSUB,    &&L_oMUL,  &&L_oDIV,   &&L_oPOW,
-        &&L_oNEG,  &&L_oLT,      &&L_oGT,     &&L_oLE,       &&L_oGE,     &&L_oEQ,   &&L_oNE,    &&L_oAND,
-        &&L_oOR,   &&L_oNOT,     &&L_oFN,     &&L_oFORCHECK, &&L_oCALL,   &&L_oFREE, &&L_oARRAY, &&L_oGOTO,
-        &&L_oMOD,  &&L_oFORLOOP, &&L_oDECIDE, &&L_oSHORT,    &&L_oADDK,   &&L_oSUBK, &&L_oMULK,  &&L_oADDV,
-        &&L_oSUBV, &&L_oMULV,    &&L_oLTK,    &&L_oGTK,      &&L_oLEK,    &&L_oGEK,  &&L_oEQK,   &&L_oNEK,
-        &&L_oDIVK, &&L_oLEAVE,   &&L_oSKIPIF, &&L_oJUMP,     &&L_oBRANCH, &&L_oLOOP, &&L_oMARK,  &&L_oEND};
+        &&L_oK,     &&L_oV,       &&L_oST,     &&L_oADD,      &&L_oSUB,    &&L_oMUL,  &&L_oDIV,   &&L_oPOW,
+        &&L_oNEG,   &&L_oLT,      &&L_oGT,     &&L_oLE,       &&L_oGE,     &&L_oEQ,   &&L_oNE,    &&L_oAND,
+        &&L_oOR,    &&L_oNOT,     &&L_oFN,     &&L_oFORCHECK, &&L_oCALL,   &&L_oFREE, &&L_oARRAY, &&L_oGOTO,
+        &&L_oMOD,   &&L_oFORLOOP, &&L_oDECIDE, &&L_oSHORT,    &&L_oADDK,   &&L_oSUBK, &&L_oMULK,  &&L_oADDV,
+        &&L_oSUBV,  &&L_oMULV,    &&L_oLTK,    &&L_oGTK,      &&L_oLEK,    &&L_oGEK,  &&L_oEQK,   &&L_oNEK,
+        &&L_oDIVK,  &&L_oLEAVE,   &&L_oSKIPIF, &&L_oJUMP,     &&L_oBRANCH, &&L_oLOOP, &&L_oMARK,  &&L_oAGET1,
+        &&L_oASET1, &&L_oAGETV,   &&L_oEND};
+    static_assert(sizeof labels / sizeof labels[0] == oEND + 1, "one label for each operation");
     double v[MAX_DEPTH];
     int d, mirrored;
     const Op *op;
@@ -1426,6 +1448,34 @@ L_oCALL : {
 L_oFREE:
     v[d++] = 0;
     NEXT;
+L_oAGET1 : {
+    const Array *array = vector_of(op->cmd, 0);
+    double x = v[d - 1];
+    if (!array || !(x > -1.0 && x < array->bounds[0])) goto L_oARRAY;
+    --d;
+    v[d - 1] = static_cast<const double *>(array->elements)[static_cast<int>(x)];
+    NEXT;
+}
+L_oASET1 : {
+    const Array *array = vector_of(op->cmd, 1);
+    double x = v[d - 2];
+    if (!array || !(x > -1.0 && x < array->bounds[0])) goto L_oARRAY;
+    static_cast<double *>(array->elements)[static_cast<int>(x)] = v[d - 1];
+    d -= 3;
+    NEXT;
+}
+L_oAGETV : {
+    const Array *array = vector_of(op->cmd, 0);
+    double x = *number_slot(op->cmd2);
+    if (array && x > -1.0 && x < array->bounds[0]) {
+        v[d++] = static_cast<const double *>(array->elements)[static_cast<int>(x)];
+        NEXT;
+    }
+    // The free entry and the index as the plain commands would leave them.
+    v[d++] = 0;
+    v[d++] = x;
+    goto L_oARRAY;
+}
 L_oARRAY : {
     Command *cmd = op->cmd;
     int indices = op->kind, top = d - 1 - op->mode;
