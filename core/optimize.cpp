@@ -74,27 +74,40 @@ enum OpCode : unsigned char {
     oLEAVE,   // end of a run joined to another: the run loop goes on after it
     oSKIPIF,  // and/or short cut within the run: skips the right operand
     // The forms of a segment (runs laid out with the commands between them):
-    // `kind` is the operation control goes on at, -1 when that lies outside.
-    oJUMP,    // a goto, break or continue; `cmd2` the target `kind` was found for
-    oBRANCH,  // a decision: the goto after it when false, `kind` when true
-    oLOOP,    // a for loop's next pass: `kind` when it goes on
+    oJUMP,    // a goto, break or continue; `cmd2` the target `to` was found for
+    oBRANCH,  // a decision: the goto after it when false, `to` when true
+    oLOOP,    // a for loop's next pass: `to` when it goes on
     oMARK,    // the first-pass mark of a for loop (RESETSKIPONCE)
     // Elements of a one-dimensional numeric array (`kind` 1, `mode` as oARRAY):
     oAGET1,  // read, the index on the stack above the free entry
     oASET1,  // assign, the index and the value on the stack
     oAGETV,  // read at the index in the variable of `cmd2` (free entry and index folded in)
-    oEND,    // end of the operations
+    // A comparison and the decision after it, in a segment (as oBRANCH).
+    oBLT,
+    oBGT,
+    oBLE,
+    oBGE,
+    oBEQ,
+    oBNE,
+    oBLTK,
+    oBGTK,
+    oBLEK,
+    oBGEK,
+    oBEQK,
+    oBNEK,
+    oEND,  // end of the operations
 };
 
 struct Op {
     unsigned char code;
     signed char pops, pushes;  // effect of an oCALL on the real stack
+    signed char mode;          // mode of oARRAY; or/and of oSKIPIF; a joined run's decision
     int kind;                  // function kind of oFN; number of indices of oARRAY
-    int mode;                  // mode of oARRAY
     double k;                  // constant of oK and the ...K forms
     Command *cmd;              // the command (its variable for oV, oST and ...V)
     Command *last;             // last command the op stands for (for errors and bail-outs)
     Command *cmd2;             // oFORLOOP: the loop variable's push after the increment label
+    const Op *to;              // in a segment: where a branch goes on, null when outside
 };
 
 struct Fused {
@@ -665,7 +678,7 @@ void collect(Command *first, Op *ops, int &count, int &depth, int &lowest, int &
             case cFUNCTION_OR_ARRAY:
                 op.code = indices > 1 ? oARRAY : mode == 0 ? oAGET1 : oASET1;
                 op.kind = indices;
-                op.mode = mode;
+                op.mode = static_cast<signed char>(mode);
                 break;
             case cFUNCTION:
                 op.code = cmd->count == fMOD ? oMOD : oFN;
@@ -1118,6 +1131,21 @@ void grow(T *&items, int used, int &room) {
     items = static_cast<T *>(my_realloc(items, sizeof(T) * room));
 }
 
+// The form of a comparison that decides at once; -2 for such a form itself.
+int branch_form(int code) {
+    if (code >= oLT && code <= oNE) return oBLT + (code - oLT);
+    if (code >= oLTK && code <= oNEK) return oBLTK + (code - oLTK);
+    if (code >= oBLT && code <= oBNEK) return -2;
+    return -1;
+}
+
+// Whether an and/or short cut of the run goes on at its operation `at`.
+bool skipped_to(const Fused *fused, int at) {
+    for (int i = 0; i < at; ++i)
+        if (fused->ops[i].code == oSKIPIF && i + fused->ops[i].kind == at) return true;
+    return false;
+}
+
 bool segment_jump(int type) {
     return type == cGOTO || type == cQGOTO || type == cBREAK || type == cMINOR_BREAK || type == cCONTINUE;
 }
@@ -1152,9 +1180,18 @@ Command *build_segment(Command *first) {
                 Op op = fused->ops[i];
                 if (i == fused->own_count - 1 && (op.code == oDECIDE || op.code == oGOTO || op.code == oFORLOOP)) {
                     op.code = op.code == oDECIDE ? oBRANCH : op.code == oGOTO ? oJUMP : oLOOP;
-                    op.kind = -1;
                     op.mode = 0;
+                    op.to = nullptr;
                     if (op.code == oJUMP) op.cmd2 = nullptr;
+                    if (op.code == oBRANCH && i > 0 && branch_form(ops[count - 1].code) >= 0 && !skipped_to(fused, i)) {
+                        // The comparison decides at once.
+                        Op &compare = ops[count - 1];
+                        compare.code = static_cast<unsigned char>(branch_form(compare.code));
+                        compare.cmd = op.cmd;
+                        compare.last = op.last;
+                        compare.to = nullptr;
+                        continue;
+                    }
                 }
                 ops[count++] = op;
             }
@@ -1200,10 +1237,11 @@ Command *build_segment(Command *first) {
     // that follows them.
     for (int i = 0; i < count; ++i) {
         Op &op = ops[i];
-        if (op.code != oBRANCH && op.code != oLOOP) continue;
-        Command *decide = op.code == oBRANCH ? op.cmd : op.last;
+        if (op.code != oBRANCH && op.code != oLOOP && branch_form(op.code) != -2) continue;
+        Command *decide = op.code == oLOOP ? op.last : op.cmd;
         Command *jump_cmd = decide->next;
-        op.kind = jump_cmd && jump_cmd != cmdhead ? find_entry(segment, jump_cmd->next) : -1;
+        int at = jump_cmd && jump_cmd != cmdhead ? find_entry(segment, jump_cmd->next) : -1;
+        op.to = at >= 0 ? ops + at : nullptr;
     }
     // Each run becomes an entry.
     for (int i = 0; i < runs; ++i) {
@@ -1298,7 +1336,8 @@ inline void run_one(Command *head) {
         &&L_oMOD,   &&L_oFORLOOP, &&L_oDECIDE, &&L_oSHORT,    &&L_oADDK,   &&L_oSUBK, &&L_oMULK,  &&L_oADDV,
         &&L_oSUBV,  &&L_oMULV,    &&L_oLTK,    &&L_oGTK,      &&L_oLEK,    &&L_oGEK,  &&L_oEQK,   &&L_oNEK,
         &&L_oDIVK,  &&L_oLEAVE,   &&L_oSKIPIF, &&L_oJUMP,     &&L_oBRANCH, &&L_oLOOP, &&L_oMARK,  &&L_oAGET1,
-        &&L_oASET1, &&L_oAGETV,   &&L_oEND};
+        &&L_oASET1, &&L_oAGETV,   &&L_oBLT,    &&L_oBGT,      &&L_oBLE,    &&L_oBGE,  &&L_oBEQ,   &&L_oBNE,
+        &&L_oBLTK,  &&L_oBGTK,    &&L_oBLEK,   &&L_oBGEK,     &&L_oBEQK,   &&L_oBNEK, &&L_oEND};
     static_assert(sizeof labels / sizeof labels[0] == oEND + 1, "one label for each operation");
     double v[MAX_DEPTH];
     int d, mirrored;
@@ -1391,23 +1430,29 @@ L_oPOW : {
 L_oNEG:
     v[d - 1] = -v[d - 1];
     NEXT;
-L_oLT:
-L_oGT:
-L_oLE:
-L_oGE:
-L_oEQ:
-L_oNE:
-    --d;
-    v[d - 1] = holds(op->code, v[d - 1], v[d]) ? 1 : 0;
+#define COMPARES(name, test)   \
+    name:                      \
+    --d;                       \
+    v[d - 1] = (test) ? 1 : 0; \
     NEXT;
-L_oLTK:
-L_oGTK:
-L_oLEK:
-L_oGEK:
-L_oEQK:
-L_oNEK:
-    v[d - 1] = holds(op->code, v[d - 1], op->k) ? 1 : 0;
+#define COMPARES_K(name, test) \
+    name:                      \
+    v[d - 1] = (test) ? 1 : 0; \
     NEXT;
+    COMPARES(L_oLT, v[d - 1] < v[d])
+    COMPARES(L_oGT, v[d - 1] > v[d])
+    COMPARES(L_oLE, v[d - 1] <= v[d])
+    COMPARES(L_oGE, v[d - 1] >= v[d])
+    COMPARES(L_oEQ, v[d - 1] == v[d])
+    COMPARES(L_oNE, v[d - 1] != v[d])
+    COMPARES_K(L_oLTK, v[d - 1] < op->k)
+    COMPARES_K(L_oGTK, v[d - 1] > op->k)
+    COMPARES_K(L_oLEK, v[d - 1] <= op->k)
+    COMPARES_K(L_oGEK, v[d - 1] >= op->k)
+    COMPARES_K(L_oEQK, v[d - 1] == op->k)
+    COMPARES_K(L_oNEK, v[d - 1] != op->k)
+#undef COMPARES
+#undef COMPARES_K
 L_oAND:
     --d;
     v[d - 1] = (to_int(v[d - 1]) != 0 && to_int(v[d]) != 0) ? 1 : 0;
@@ -1562,9 +1607,9 @@ L_oLOOP : {
     if (op->code == oLOOP) {
         // In a segment the goto after the decision comes next.
         if (!inside) NEXT;
-        if (op->kind >= 0) {
+        if (op->to) {
             BUDGET;
-            op = base + op->kind;
+            op = op->to;
             goto *labels[op->code];
         }
         write_back(v, d, mirrored);
@@ -1617,14 +1662,39 @@ L_oLEAVE:
     return;
 L_oBRANCH:
     if (v[--d] == 0.0) NEXT;
-    if (op->kind >= 0) {
+taken:
+    if (op->to) {
         BUDGET;
-        op = base + op->kind;
+        op = op->to;
         goto *labels[op->code];
     }
     write_back(v, d, mirrored);
     current = op->cmd->next;
     return;
+#define DECIDES(name, test) \
+    name:                   \
+    d -= 2;                 \
+    if (test) goto taken;   \
+    NEXT;
+#define DECIDES_K(name, test) \
+    name:                     \
+    --d;                      \
+    if (test) goto taken;     \
+    NEXT;
+    DECIDES(L_oBLT, v[d] < v[d + 1])
+    DECIDES(L_oBGT, v[d] > v[d + 1])
+    DECIDES(L_oBLE, v[d] <= v[d + 1])
+    DECIDES(L_oBGE, v[d] >= v[d + 1])
+    DECIDES(L_oBEQ, v[d] == v[d + 1])
+    DECIDES(L_oBNE, v[d] != v[d + 1])
+    DECIDES_K(L_oBLTK, v[d] < op->k)
+    DECIDES_K(L_oBGTK, v[d] > op->k)
+    DECIDES_K(L_oBLEK, v[d] <= op->k)
+    DECIDES_K(L_oBGEK, v[d] >= op->k)
+    DECIDES_K(L_oBEQK, v[d] == op->k)
+    DECIDES_K(L_oBNEK, v[d] != op->k)
+#undef DECIDES
+#undef DECIDES_K
 L_oJUMP : {
     Command *jump_cmd = op->cmd;
     if (jump_cmd->type != cQGOTO) {
@@ -1644,10 +1714,10 @@ L_oJUMP : {
         }
         Op *own = const_cast<Op *>(op);
         own->cmd2 = target;
-        own->kind = at;
+        own->to = base + at;
     }
     BUDGET;
-    op = base + op->kind;
+    op = op->to;
     goto *labels[op->code];
 }
 L_oMARK : {
