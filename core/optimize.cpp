@@ -28,74 +28,83 @@ extern long fuzz_budget;  // core/commands.cpp
 
 namespace {
 
+// The operations in the order of their codes; the dispatch table of the
+// evaluator is made from the same list.
+#define FUSED_OPERATIONS(X)                                                                      \
+    X(oK)  /* push constant */                                                                   \
+    X(oV)  /* push variable */                                                                   \
+    X(oST) /* pop into variable */                                                               \
+    X(oADD)                                                                                      \
+    X(oSUB)                                                                                      \
+    X(oMUL)                                                                                      \
+    X(oDIV)                                                                                      \
+    X(oPOW)                                                                                      \
+    X(oNEG)                                                                                      \
+    X(oLT)                                                                                       \
+    X(oGT)                                                                                       \
+    X(oLE)                                                                                       \
+    X(oGE)                                                                                       \
+    X(oEQ)                                                                                       \
+    X(oNE)                                                                                       \
+    X(oAND)                                                                                      \
+    X(oOR)                                                                                       \
+    X(oNOT)                                                                                      \
+    X(oFN)       /* numeric built-in function computed here */                                   \
+    X(oFORCHECK) /* for-loop bounds check */                                                     \
+    X(oCALL)     /* any other command: run its own executor on the real stack */                 \
+    X(oFREE)     /* the free entry that starts an index list */                                  \
+    X(oARRAY)    /* element of a numeric array: read (mode 0) or assign (mode 1) */              \
+    X(oGOTO)     /* a goto, ends the run */                                                      \
+    X(oMOD)      /* mod(x, y) */                                                                 \
+    X(oFORLOOP)  /* the next pass of a for loop, ends the run */                                 \
+    X(oDECIDE)   /* ends the run */                                                              \
+    X(oSHORT)    /* and/or short cut, ends the run */                                            \
+    /* operand folded into the operation */                                                      \
+    X(oADDK)                                                                                     \
+    X(oSUBK)                                                                                     \
+    X(oMULK)                                                                                     \
+    X(oADDV)                                                                                     \
+    X(oSUBV)                                                                                     \
+    X(oMULV)                                                                                     \
+    X(oLTK)                                                                                      \
+    X(oGTK)                                                                                      \
+    X(oLEK)                                                                                      \
+    X(oGEK)                                                                                      \
+    X(oEQK)                                                                                      \
+    X(oNEK)                                                                                      \
+    X(oDIVK)   /* division by a constant that is not zero */                                     \
+    X(oLEAVE)  /* end of a run joined to another: the run loop goes on after it */               \
+    X(oSKIPIF) /* and/or short cut within the run: skips the right operand */                    \
+    /* The forms of a segment (runs laid out with the commands between them): */                 \
+    X(oJUMP)   /* a goto, break or continue; `cmd2` the target `to` was found for */             \
+    X(oBRANCH) /* a decision: the goto after it when false, `to` when true */                    \
+    X(oLOOP)   /* a for loop's next pass: `to` when it goes on */                                \
+    X(oMARK)   /* the first-pass mark of a for loop (RESETSKIPONCE) */                           \
+    /* Elements of a one-dimensional numeric array (`kind` 1, `mode` as oARRAY): */              \
+    X(oAGET1) /* read, the index on the stack above the free entry */                            \
+    X(oASET1) /* assign, the index and the value on the stack */                                 \
+    X(oAGETV) /* read at the index in the variable of `cmd2` (free entry and index folded in) */ \
+    X(oAGETX) /* read, the index on the stack without the free entry */                          \
+    X(oASETX) /* assign, the index and the value on the stack without the free entry */          \
+    /* A comparison and the decision after it, in a segment (as oBRANCH). */                     \
+    X(oBLT)                                                                                      \
+    X(oBGT)                                                                                      \
+    X(oBLE)                                                                                      \
+    X(oBGE)                                                                                      \
+    X(oBEQ)                                                                                      \
+    X(oBNE)                                                                                      \
+    X(oBLTK)                                                                                     \
+    X(oBGTK)                                                                                     \
+    X(oBLEK)                                                                                     \
+    X(oBGEK)                                                                                     \
+    X(oBEQK)                                                                                     \
+    X(oBNEK)                                                                                     \
+    X(oEND) /* end of the operations */
+
 enum OpCode : unsigned char {
-    oK,   // push constant
-    oV,   // push variable
-    oST,  // pop into variable
-    oADD,
-    oSUB,
-    oMUL,
-    oDIV,
-    oPOW,
-    oNEG,
-    oLT,
-    oGT,
-    oLE,
-    oGE,
-    oEQ,
-    oNE,
-    oAND,
-    oOR,
-    oNOT,
-    oFN,        // numeric built-in function computed here
-    oFORCHECK,  // for-loop bounds check
-    oCALL,      // any other command: run its own executor on the real stack
-    oFREE,      // the free entry that starts an index list
-    oARRAY,     // element of a numeric array: read (mode 0) or assign (mode 1)
-    oGOTO,      // a goto, ends the run
-    oMOD,       // mod(x, y)
-    oFORLOOP,   // the next pass of a for loop, ends the run
-    oDECIDE,    // ends the run
-    oSHORT,     // and/or short cut, ends the run
-    // operand folded into the operation
-    oADDK,
-    oSUBK,
-    oMULK,
-    oADDV,
-    oSUBV,
-    oMULV,
-    oLTK,
-    oGTK,
-    oLEK,
-    oGEK,
-    oEQK,
-    oNEK,
-    oDIVK,    // division by a constant that is not zero
-    oLEAVE,   // end of a run joined to another: the run loop goes on after it
-    oSKIPIF,  // and/or short cut within the run: skips the right operand
-    // The forms of a segment (runs laid out with the commands between them):
-    oJUMP,    // a goto, break or continue; `cmd2` the target `to` was found for
-    oBRANCH,  // a decision: the goto after it when false, `to` when true
-    oLOOP,    // a for loop's next pass: `to` when it goes on
-    oMARK,    // the first-pass mark of a for loop (RESETSKIPONCE)
-    // Elements of a one-dimensional numeric array (`kind` 1, `mode` as oARRAY):
-    oAGET1,  // read, the index on the stack above the free entry
-    oASET1,  // assign, the index and the value on the stack
-    oAGETV,  // read at the index in the variable of `cmd2` (free entry and index folded in)
-    // A comparison and the decision after it, in a segment (as oBRANCH).
-    oBLT,
-    oBGT,
-    oBLE,
-    oBGE,
-    oBEQ,
-    oBNE,
-    oBLTK,
-    oBGTK,
-    oBLEK,
-    oBGEK,
-    oBEQK,
-    oBNEK,
-    oEND,  // end of the operations
+#define AS_CODE(name) name,
+    FUSED_OPERATIONS(AS_CODE)
+#undef AS_CODE
 };
 
 struct Op {
@@ -564,6 +573,47 @@ Command *build_sequence(Command *first) {
     return install_run(first, last, ops, count, true, 0, count);
 }
 
+// Whether none of the operations can leave the run (or jump within it).
+bool all_stay(const Op *op, const Op *end) {
+    for (; op != end; ++op) {
+        switch (op->code) {
+            case oK:
+            case oV:
+            case oADD:
+            case oSUB:
+            case oMUL:
+            case oDIV:
+            case oNEG:
+            case oLT:
+            case oGT:
+            case oLE:
+            case oGE:
+            case oEQ:
+            case oNE:
+            case oAND:
+            case oOR:
+            case oNOT:
+            case oFN:
+            case oMOD:
+            case oADDK:
+            case oSUBK:
+            case oMULK:
+            case oADDV:
+            case oSUBV:
+            case oMULV:
+            case oLTK:
+            case oGTK:
+            case oLEK:
+            case oGEK:
+            case oEQK:
+            case oNEK:
+            case oDIVK: break;
+            default: return false;
+        }
+    }
+    return true;
+}
+
 // Gathers the numeric run that starts at `first` into `ops`.
 void collect(Command *first, Op *ops, int &count, int &depth, int &lowest, int &absorbed, Command *&last) {
     count = 0;
@@ -717,6 +767,13 @@ void collect(Command *first, Op *ops, int &count, int &depth, int &lowest, int &
             op.cmd2 = ops[count - 1].cmd;
             op.pops = 0;
             count -= 2;
+        } else if ((op.code == oAGET1 || op.code == oASET1) && ops[saved.count].code == oFREE &&
+                   all_stay(ops + saved.count + 1, ops + count)) {
+            // Nothing in the index list leaves the run: its free entry is
+            // needed only when the array command runs as itself.
+            memmove(ops + saved.count, ops + saved.count + 1, sizeof(Op) * (count - saved.count - 1));
+            --count;
+            op.code = op.code == oAGET1 ? oAGETX : oASETX;
         }
         ops[count++] = op;
         if (below < lowest) lowest = below;
@@ -811,7 +868,7 @@ Command *build_append(Command *first) {
             int code = ops[i].code;
             if (code == oDIV || code == oPOW || code == oCALL || code == oFREE || code == oARRAY || code == oDECIDE ||
                 code == oSHORT || code == oGOTO || code == oFORLOOP || code == oST || code == oAGET1 ||
-                code == oASET1 || code == oAGETV)
+                code == oASET1 || code == oAGETV || code == oAGETX || code == oASETX)
                 return first->next;
         }
         Command *chr = last->next;
@@ -1330,14 +1387,10 @@ inline void run_one(Command *head) {
     // Each operation jumps straight to the next one's code.
 #define NEXT goto *labels[(++op)->code]
     static const void *const labels[] = {
-        &&L_oK,     &&L_oV,       &&L_oST,     &&L_oADD,      &&L_oSUB,    &&L_oMUL,  &&L_oDIV,   &&L_oPOW,
-        &&L_oNEG,   &&L_oLT,      &&L_oGT,     &&L_oLE,       &&L_oGE,     &&L_oEQ,   &&L_oNE,    &&L_oAND,
-        &&L_oOR,    &&L_oNOT,     &&L_oFN,     &&L_oFORCHECK, &&L_oCALL,   &&L_oFREE, &&L_oARRAY, &&L_oGOTO,
-        &&L_oMOD,   &&L_oFORLOOP, &&L_oDECIDE, &&L_oSHORT,    &&L_oADDK,   &&L_oSUBK, &&L_oMULK,  &&L_oADDV,
-        &&L_oSUBV,  &&L_oMULV,    &&L_oLTK,    &&L_oGTK,      &&L_oLEK,    &&L_oGEK,  &&L_oEQK,   &&L_oNEK,
-        &&L_oDIVK,  &&L_oLEAVE,   &&L_oSKIPIF, &&L_oJUMP,     &&L_oBRANCH, &&L_oLOOP, &&L_oMARK,  &&L_oAGET1,
-        &&L_oASET1, &&L_oAGETV,   &&L_oBLT,    &&L_oBGT,      &&L_oBLE,    &&L_oBGE,  &&L_oBEQ,   &&L_oBNE,
-        &&L_oBLTK,  &&L_oBGTK,    &&L_oBLEK,   &&L_oBGEK,     &&L_oBEQK,   &&L_oBNEK, &&L_oEND};
+#define AS_LABEL(name) &&L_##name,
+        FUSED_OPERATIONS(AS_LABEL)
+#undef AS_LABEL
+    };
     static_assert(sizeof labels / sizeof labels[0] == oEND + 1, "one label for each operation");
     double v[MAX_DEPTH];
     int d, mirrored;
@@ -1519,6 +1572,30 @@ L_oAGETV : {
     // The free entry and the index as the plain commands would leave them.
     v[d++] = 0;
     v[d++] = x;
+    goto L_oARRAY;
+}
+L_oAGETX : {
+    const Array *array = vector_of(op->cmd, 0);
+    double x = v[d - 1];
+    if (array && x > -1.0 && x < array->bounds[0]) {
+        v[d - 1] = static_cast<const double *>(array->elements)[static_cast<int>(x)];
+        NEXT;
+    }
+    v[d - 1] = 0;
+    v[d++] = x;
+    goto L_oARRAY;
+}
+L_oASETX : {
+    const Array *array = vector_of(op->cmd, 1);
+    double x = v[d - 2], value = v[d - 1];
+    if (array && x > -1.0 && x < array->bounds[0]) {
+        static_cast<double *>(array->elements)[static_cast<int>(x)] = value;
+        d -= 2;
+        NEXT;
+    }
+    v[d - 2] = 0;
+    v[d - 1] = x;
+    v[d++] = value;
     goto L_oARRAY;
 }
 L_oARRAY : {
