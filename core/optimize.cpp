@@ -99,6 +99,15 @@ namespace {
     X(oBGEK)                                                                                     \
     X(oBEQK)                                                                                     \
     X(oBNEK)                                                                                     \
+    X(oGO) /* a resolved jump of a segment: goes on at `to` */                                   \
+    /* a = b op k and a = b op c: `cmd` b, `k` or `cmd2` c, `last` the store into a */           \
+    X(oSADDK)                                                                                    \
+    X(oSSUBK)                                                                                    \
+    X(oSMULK)                                                                                    \
+    X(oSDIVK)                                                                                    \
+    X(oSADDV)                                                                                    \
+    X(oSSUBV)                                                                                    \
+    X(oSMULV)                                                                                    \
     X(oEND) /* end of the operations */
 
 enum OpCode : unsigned char {
@@ -573,6 +582,20 @@ Command *build_sequence(Command *first) {
     return install_run(first, last, ops, count, true, 0, count);
 }
 
+// The operation that stores b op k or b op c, for the operation with k or c.
+int store_form(int code) {
+    switch (code) {
+        case oADDK: return oSADDK;
+        case oSUBK: return oSSUBK;
+        case oMULK: return oSMULK;
+        case oDIVK: return oSDIVK;
+        case oADDV: return oSADDV;
+        case oSUBV: return oSSUBV;
+        case oMULV: return oSMULV;
+        default: return -1;
+    }
+}
+
 // Whether none of the operations can leave the run (or jump within it).
 bool all_stay(const Op *op, const Op *end) {
     for (; op != end; ++op) {
@@ -762,6 +785,22 @@ void collect(Command *first, Op *ops, int &count, int &depth, int &lowest, int &
                 continue;
             }
         }
+        if (op.code == oST && count >= 2 && ops[count - 2].code == oV && store_form(ops[count - 1].code) >= 0) {
+            // a = b op k or a = b op c: one operation.
+            Op &load = ops[count - 2], &operation = ops[count - 1];
+            load.code = static_cast<unsigned char>(store_form(operation.code));
+            load.k = operation.k;
+            load.cmd2 = operation.cmd;
+            load.last = cmd;
+            load.pops = load.pushes = 0;
+            --count;
+            if (below < lowest) lowest = below;
+            depth = below + pushes;
+            last = cmd;
+            ++absorbed;
+            cmd = cmd->next;
+            continue;
+        }
         if (op.code == oAGET1 && count >= 2 && ops[count - 1].code == oV && ops[count - 2].code == oFREE) {
             op.code = oAGETV;
             op.cmd2 = ops[count - 1].cmd;
@@ -864,13 +903,9 @@ Command *build_append(Command *first) {
         if (!last || lowest < 0 || depth != 1) return first->next;
         // Only operations that report nothing: a failing chr$ makes the
         // statement run again the plain way.
-        for (int i = 0; i < count; ++i) {
-            int code = ops[i].code;
-            if (code == oDIV || code == oPOW || code == oCALL || code == oFREE || code == oARRAY || code == oDECIDE ||
-                code == oSHORT || code == oGOTO || code == oFORLOOP || code == oST || code == oAGET1 ||
-                code == oASET1 || code == oAGETV || code == oAGETX || code == oASETX)
-                return first->next;
-        }
+        if (!all_stay(ops, ops + count)) return first->next;
+        for (int i = 0; i < count; ++i)
+            if (ops[i].code == oDIV) return first->next;
         Command *chr = last->next;
         if (!chr || chr == cmdhead || chr->type != cFUNCTION || chr->count != fCHR) return first->next;
         kind = 'c';
@@ -1026,6 +1061,7 @@ double evaluate(const Op *op, const Op *end) {
             case oADDV: v[d - 1] += *number_slot(op->cmd); break;
             case oSUBV: v[d - 1] -= *number_slot(op->cmd); break;
             case oMULV: v[d - 1] *= *number_slot(op->cmd); break;
+            case oDIVK: v[d - 1] /= op->k; break;
             case oNEG: v[d - 1] = -v[d - 1]; break;
             case oLT:
             case oGT:
@@ -1789,14 +1825,43 @@ L_oJUMP : {
             current = target;
             return;
         }
+        // A resolved goto keeps its target: from now on it jumps at once,
+        // past a resolved jump it lands on.
         Op *own = const_cast<Op *>(op);
         own->cmd2 = target;
-        own->to = base + at;
+        own->to = base[at].code == oGO ? base[at].to : base + at;
+        own->code = oGO;
     }
     BUDGET;
     op = op->to;
     goto *labels[op->code];
 }
+L_oGO:
+    BUDGET;
+    op = op->to;
+    goto *labels[op->code];
+#define STORES_K(name, operation)                             \
+    name : {                                                  \
+        double value = *number_slot(op->cmd) operation op->k; \
+        *number_slot(op->last) = value;                       \
+        NEXT;                                                 \
+    }
+#define STORES_V(name, operation)                              \
+    name : {                                                   \
+        double left = *number_slot(op->cmd);                   \
+        double value = left operation * number_slot(op->cmd2); \
+        *number_slot(op->last) = value;                        \
+        NEXT;                                                  \
+    }
+    STORES_K(L_oSADDK, +)
+    STORES_K(L_oSSUBK, -)
+    STORES_K(L_oSMULK, *)
+    STORES_K(L_oSDIVK, /)
+    STORES_V(L_oSADDV, +)
+    STORES_V(L_oSSUBV, -)
+    STORES_V(L_oSMULV, *)
+#undef STORES_K
+#undef STORES_V
 L_oMARK : {
     if (mirrored) {
         write_back(v, d, mirrored);
