@@ -9,9 +9,6 @@
 
 namespace {
 
-// Stack entry type of the first-pass mark of a for loop (see skiponce).
-constexpr int stFOR_FIRST_PASS = 16;
-
 // Set by startfor for the increment that directly follows it, so that the
 // first pass of a loop sees exactly its start value: start - step + step is
 // not always start in floating point.

@@ -28,65 +28,106 @@ extern long fuzz_budget;  // core/commands.cpp
 
 namespace {
 
+// The operations in the order of their codes; the dispatch table of the
+// evaluator is made from the same list.
+#define FUSED_OPERATIONS(X)                                                                      \
+    X(oK)  /* push constant */                                                                   \
+    X(oV)  /* push variable */                                                                   \
+    X(oST) /* pop into variable */                                                               \
+    X(oADD)                                                                                      \
+    X(oSUB)                                                                                      \
+    X(oMUL)                                                                                      \
+    X(oDIV)                                                                                      \
+    X(oPOW)                                                                                      \
+    X(oNEG)                                                                                      \
+    X(oLT)                                                                                       \
+    X(oGT)                                                                                       \
+    X(oLE)                                                                                       \
+    X(oGE)                                                                                       \
+    X(oEQ)                                                                                       \
+    X(oNE)                                                                                       \
+    X(oAND)                                                                                      \
+    X(oOR)                                                                                       \
+    X(oNOT)                                                                                      \
+    X(oFN)       /* numeric built-in function computed here */                                   \
+    X(oFORCHECK) /* for-loop bounds check */                                                     \
+    X(oCALL)     /* any other command: run its own executor on the real stack */                 \
+    X(oFREE)     /* the free entry that starts an index list */                                  \
+    X(oARRAY)    /* element of a numeric array: read (mode 0) or assign (mode 1) */              \
+    X(oGOTO)     /* a goto, ends the run */                                                      \
+    X(oMOD)      /* mod(x, y) */                                                                 \
+    X(oFORLOOP)  /* the next pass of a for loop, ends the run */                                 \
+    X(oDECIDE)   /* ends the run */                                                              \
+    X(oSHORT)    /* and/or short cut, ends the run */                                            \
+    /* operand folded into the operation */                                                      \
+    X(oADDK)                                                                                     \
+    X(oSUBK)                                                                                     \
+    X(oMULK)                                                                                     \
+    X(oADDV)                                                                                     \
+    X(oSUBV)                                                                                     \
+    X(oMULV)                                                                                     \
+    X(oLTK)                                                                                      \
+    X(oGTK)                                                                                      \
+    X(oLEK)                                                                                      \
+    X(oGEK)                                                                                      \
+    X(oEQK)                                                                                      \
+    X(oNEK)                                                                                      \
+    X(oDIVK)   /* division by a constant that is not zero */                                     \
+    X(oLEAVE)  /* end of a run joined to another: the run loop goes on after it */               \
+    X(oSKIPIF) /* and/or short cut within the run: skips the right operand */                    \
+    /* The forms of a segment (runs laid out with the commands between them): */                 \
+    X(oJUMP)   /* a goto, break or continue; `cmd2` the target `to` was found for */             \
+    X(oBRANCH) /* a decision: the goto after it when false, `to` when true */                    \
+    X(oLOOP)   /* a for loop's next pass: `to` when it goes on */                                \
+    X(oMARK)   /* the first-pass mark of a for loop (RESETSKIPONCE) */                           \
+    /* Elements of a one-dimensional numeric array (`kind` 1, `mode` as oARRAY): */              \
+    X(oAGET1) /* read, the index on the stack above the free entry */                            \
+    X(oASET1) /* assign, the index and the value on the stack */                                 \
+    X(oAGETV) /* read at the index in the variable of `cmd2` (free entry and index folded in) */ \
+    X(oAGETX) /* read, the index on the stack without the free entry */                          \
+    X(oASETX) /* assign, the index and the value on the stack without the free entry */          \
+    /* A comparison and the decision after it, in a segment (as oBRANCH). */                     \
+    X(oBLT)                                                                                      \
+    X(oBGT)                                                                                      \
+    X(oBLE)                                                                                      \
+    X(oBGE)                                                                                      \
+    X(oBEQ)                                                                                      \
+    X(oBNE)                                                                                      \
+    X(oBLTK)                                                                                     \
+    X(oBGTK)                                                                                     \
+    X(oBLEK)                                                                                     \
+    X(oBGEK)                                                                                     \
+    X(oBEQK)                                                                                     \
+    X(oBNEK)                                                                                     \
+    X(oGO) /* a resolved jump of a segment: goes on at `to` */                                   \
+    /* a = b op k and a = b op c: `cmd` b, `k` or `cmd2` c, `last` the store into a */           \
+    X(oSADDK)                                                                                    \
+    X(oSSUBK)                                                                                    \
+    X(oSMULK)                                                                                    \
+    X(oSDIVK)                                                                                    \
+    X(oSADDV)                                                                                    \
+    X(oSSUBV)                                                                                    \
+    X(oSMULV)                                                                                    \
+    X(oUCALL)  /* call of a subroutine with the numbers above the free entry, ends the run */    \
+    X(oRETURN) /* return of the number on top from a subroutine, ends the run */                 \
+    X(oEND)    /* end of the operations */
+
 enum OpCode : unsigned char {
-    oK,   // push constant
-    oV,   // push variable
-    oST,  // pop into variable
-    oADD,
-    oSUB,
-    oMUL,
-    oDIV,
-    oPOW,
-    oNEG,
-    oLT,
-    oGT,
-    oLE,
-    oGE,
-    oEQ,
-    oNE,
-    oAND,
-    oOR,
-    oNOT,
-    oFN,        // numeric built-in function computed here
-    oFORCHECK,  // for-loop bounds check
-    oCALL,      // any other command: run its own executor on the real stack
-    oFREE,      // the free entry that starts an index list
-    oARRAY,     // element of a numeric array: read (mode 0) or assign (mode 1)
-    oGOTO,      // a goto, ends the run
-    oMOD,       // mod(x, y)
-    oFORLOOP,   // the next pass of a for loop, ends the run
-    oDECIDE,    // ends the run
-    oSHORT,     // and/or short cut, ends the run
-    // operand folded into the operation
-    oADDK,
-    oSUBK,
-    oMULK,
-    oADDV,
-    oSUBV,
-    oMULV,
-    oLTK,
-    oGTK,
-    oLEK,
-    oGEK,
-    oEQK,
-    oNEK,
-    oDIVK,    // division by a constant that is not zero
-    oLEAVE,   // end of a run joined to another: the run loop goes on after it
-    oSKIPIF,  // and/or short cut within the run: skips the right operand
-    oUCALL,   // call of a subroutine with the numbers above the free entry, ends the run
-    oRETURN,  // return of the number on top from a subroutine, ends the run
-    oEND,     // end of the operations
+#define AS_CODE(name) name,
+    FUSED_OPERATIONS(AS_CODE)
+#undef AS_CODE
 };
 
 struct Op {
     unsigned char code;
     signed char pops, pushes;  // effect of an oCALL on the real stack
+    signed char mode;          // mode of oARRAY; or/and of oSKIPIF; a joined run's decision
     int kind;                  // function kind of oFN; number of indices of oARRAY
-    int mode;                  // mode of oARRAY
     double k;                  // constant of oK and the ...K forms
     Command *cmd;              // the command (its variable for oV, oST and ...V)
     Command *last;             // last command the op stands for (for errors and bail-outs)
     Command *cmd2;             // oFORLOOP: the loop variable's push after the increment label
+    const Op *to;              // in a segment: where a branch goes on, null when outside
 };
 
 struct Fused {
@@ -101,8 +142,25 @@ struct Fused {
     int absorbed;   // commands the run stands for, head included
     Command *last;  // last command of the run
     int count;
-    int own_count;  // operations of its own commands (a joined run follows them)
+    int own_count;                  // operations of its own commands (a joined run follows them)
+    int depth;                      // numbers its operations leave (preload 0)
+    int slot;                       // index in all_fused
+    const struct Segment *segment;  // the segment it enters, or null
+    const Op *base;                 // operations: its own, or its segment's
+    const Op *start;                // where it starts in them
     Op ops[1];
+};
+
+// Command positions of a segment, in list order: the operation each starts at.
+struct Entry {
+    int serial;
+    int at;
+};
+
+struct Segment {
+    Entry *entries;
+    int entry_count;
+    Op *ops;
 };
 
 constexpr int MAX_DEPTH = 32;
@@ -335,18 +393,20 @@ void execute_plain(Command *cmd) {
     }
 }
 
-// Runs a command of a run by its own executor, the fused head as itself.
-void execute_original(Fused *fused, Command *cmd) {
-    if (cmd != fused->head) {
+// Runs a command of a run by its own executor, a fused head (this run's or,
+// in a segment, another's) as itself.
+void execute_original(Fused *, Command *cmd) {
+    if (cmd->type != cFUSED) {
         execute_plain(cmd);
         return;
     }
-    cmd->type = fused->type;
-    cmd->data = fused->data;
+    Fused *own = static_cast<Fused *>(cmd->data);
+    cmd->type = own->type;
+    cmd->data = own->data;
     execute_plain(cmd);
     // The executor may have left the run (an error); the fused form stays.
     cmd->type = cFUSED;
-    cmd->data = fused;
+    cmd->data = own;
 }
 
 void remember(Fused *fused) {
@@ -354,6 +414,7 @@ void remember(Fused *fused) {
         fused_room = fused_room ? fused_room * 2 : 64;
         all_fused = static_cast<Fused **>(my_realloc(all_fused, sizeof(Fused *) * fused_room));
     }
+    fused->slot = fused_count;
     all_fused[fused_count++] = fused;
 }
 
@@ -484,6 +545,9 @@ Command *install_run(Command *first, Command *last, const Op *ops, int count, bo
     fused->last = last;
     fused->count = count;
     fused->own_count = count;
+    fused->depth = 0;
+    fused->segment = nullptr;
+    fused->base = fused->start = fused->ops;
     memcpy(fused->ops, ops, sizeof(Op) * count);
     fused->ops[count] = Op{};
     fused->ops[count].code = oEND;
@@ -537,6 +601,61 @@ bool ends_run(int code) {
         case oUCALL: return true;
         default: return false;
     }
+}
+
+// The operation that stores b op k or b op c, for the operation with k or c.
+int store_form(int code) {
+    switch (code) {
+        case oADDK: return oSADDK;
+        case oSUBK: return oSSUBK;
+        case oMULK: return oSMULK;
+        case oDIVK: return oSDIVK;
+        case oADDV: return oSADDV;
+        case oSUBV: return oSSUBV;
+        case oMULV: return oSMULV;
+        default: return -1;
+    }
+}
+
+// Whether none of the operations can leave the run (or jump within it).
+bool all_stay(const Op *op, const Op *end) {
+    for (; op != end; ++op) {
+        switch (op->code) {
+            case oK:
+            case oV:
+            case oADD:
+            case oSUB:
+            case oMUL:
+            case oDIV:
+            case oNEG:
+            case oLT:
+            case oGT:
+            case oLE:
+            case oGE:
+            case oEQ:
+            case oNE:
+            case oAND:
+            case oOR:
+            case oNOT:
+            case oFN:
+            case oMOD:
+            case oADDK:
+            case oSUBK:
+            case oMULK:
+            case oADDV:
+            case oSUBV:
+            case oMULV:
+            case oLTK:
+            case oGTK:
+            case oLEK:
+            case oGEK:
+            case oEQK:
+            case oNEK:
+            case oDIVK: break;
+            default: return false;
+        }
+    }
+    return true;
 }
 
 // Gathers the numeric run that starts at `first` into `ops`.
@@ -668,9 +787,9 @@ void collect(Command *first, Op *ops, int &count, int &depth, int &lowest, int &
             case cPUSHFREE: op.code = oFREE; break;
             case cDOARRAY:
             case cFUNCTION_OR_ARRAY:
-                op.code = oARRAY;
+                op.code = indices > 1 ? oARRAY : mode == 0 ? oAGET1 : oASET1;
                 op.kind = indices;
-                op.mode = mode;
+                op.mode = static_cast<signed char>(mode);
                 break;
             case cFUNCTION:
                 op.code = cmd->count == fMOD ? oMOD : oFN;
@@ -703,6 +822,35 @@ void collect(Command *first, Op *ops, int &count, int &depth, int &lowest, int &
                 if (ends) break;
                 continue;
             }
+        }
+        if (op.code == oST && count >= 2 && ops[count - 2].code == oV && store_form(ops[count - 1].code) >= 0) {
+            // a = b op k or a = b op c: one operation.
+            Op &load = ops[count - 2], &operation = ops[count - 1];
+            load.code = static_cast<unsigned char>(store_form(operation.code));
+            load.k = operation.k;
+            load.cmd2 = operation.cmd;
+            load.last = cmd;
+            load.pops = load.pushes = 0;
+            --count;
+            if (below < lowest) lowest = below;
+            depth = below + pushes;
+            last = cmd;
+            ++absorbed;
+            cmd = cmd->next;
+            continue;
+        }
+        if (op.code == oAGET1 && count >= 2 && ops[count - 1].code == oV && ops[count - 2].code == oFREE) {
+            op.code = oAGETV;
+            op.cmd2 = ops[count - 1].cmd;
+            op.pops = 0;
+            count -= 2;
+        } else if ((op.code == oAGET1 || op.code == oASET1) && ops[saved.count].code == oFREE &&
+                   all_stay(ops + saved.count + 1, ops + count)) {
+            // Nothing in the index list leaves the run: its free entry is
+            // needed only when the array command runs as itself.
+            memmove(ops + saved.count, ops + saved.count + 1, sizeof(Op) * (count - saved.count - 1));
+            --count;
+            op.code = op.code == oAGET1 ? oAGETX : oASETX;
         }
         ops[count++] = op;
         if (below < lowest) lowest = below;
@@ -775,10 +923,13 @@ Command *build_run(Command *first) {
             op.last = tail->next->next->next->next->next;
             ops[count++] = op;
             ++absorbed;
+            depth -= 3;
         }
     }
     if (absorbed < 2) return first->next;
-    return install_run(first, last, ops, count, false, -lowest, absorbed);
+    Command *after = install_run(first, last, ops, count, false, -lowest, absorbed);
+    static_cast<Fused *>(first->data)->depth = depth;
+    return after;
 }
 
 // a$ = a$ + b$, a$ = a$ + "text" and a$ = a$ + chr$(number) append to the
@@ -802,12 +953,9 @@ Command *build_append(Command *first) {
         if (!last || lowest < 0 || depth != 1) return first->next;
         // Only operations that report nothing: a failing chr$ makes the
         // statement run again the plain way.
-        for (int i = 0; i < count; ++i) {
-            int code = ops[i].code;
-            if (code == oDIV || code == oPOW || code == oCALL || code == oFREE || code == oARRAY || code == oDECIDE ||
-                code == oSHORT || code == oGOTO || code == oFORLOOP || code == oST)
-                return first->next;
-        }
+        if (!all_stay(ops, ops + count)) return first->next;
+        for (int i = 0; i < count; ++i)
+            if (ops[i].code == oDIV) return first->next;
         Command *chr = last->next;
         if (!chr || chr == cmdhead || chr->type != cFUNCTION || chr->count != fCHR) return first->next;
         kind = 'c';
@@ -830,6 +978,9 @@ Command *build_append(Command *first) {
     fused->last = store;
     fused->count = count;
     fused->own_count = count;
+    fused->depth = 0;
+    fused->segment = nullptr;
+    fused->base = fused->start = fused->ops;
     if (count) memcpy(fused->ops, ops, sizeof(Op) * count);
     first->type = cFUSED;
     first->data = fused;
@@ -935,6 +1086,15 @@ inline void fall_through(Command *decide) {
         current = decide;
 }
 
+// The array of an element command in a run when it is a plain numeric
+// array of one dimension and the command has been resolved as such.
+inline const Array *vector_of(const Command *cmd, int mode) {
+    const Symbol *symbol = static_cast<const Symbol *>(cmd->symbol);
+    if (!symbol || cmd->type != cDOARRAY || cmd->count != 1 || cmd->aux != mode) return nullptr;
+    const Array *array = static_cast<const Array *>(symbol->pointer);
+    return array && array->kind == 'd' && array->dimensions == 1 ? array : nullptr;
+}
+
 // Evaluates the operand of chr$ in an append: the operations that report
 // nothing and store nothing.
 double evaluate(const Op *op, const Op *end) {
@@ -962,6 +1122,7 @@ double evaluate(const Op *op, const Op *end) {
             case oADDV: v[d - 1] += *number_slot(op->cmd); break;
             case oSUBV: v[d - 1] -= *number_slot(op->cmd); break;
             case oMULV: v[d - 1] *= *number_slot(op->cmd); break;
+            case oDIVK: v[d - 1] /= op->k; break;
             case oNEG: v[d - 1] = -v[d - 1]; break;
             case oLT:
             case oGT:
@@ -1074,7 +1235,7 @@ Fused *joined(Fused *fused) {
     Command *next = jump_cmd->next;
     if (!next || next == cmdhead || next->type != cFUSED || next == fused->head) return nullptr;
     Fused *body = static_cast<Fused *>(next->data);
-    if (!numeric(body) || body->preload) return nullptr;
+    if (!numeric(body) || body->preload || body->segment) return nullptr;
     int count = fused->own_count + body->own_count + 1;
     Fused *result = static_cast<Fused *>(my_malloc(sizeof(Fused) + sizeof(Op) * count));
     memcpy(result, fused, sizeof(Fused));
@@ -1086,10 +1247,173 @@ Fused *joined(Fused *fused) {
     leave.code = oLEAVE;
     leave.last = body->last;
     result->count = count;
+    result->base = result->start = result->ops;
     result->ops[count - 1] = leave;
     result->ops[count] = Op{};
     result->ops[count].code = oEND;
     return result;
+}
+
+// A segment is a stretch of numeric runs and the commands between them that
+// only steer (markers, gotos, break, continue, a for loop's first-pass mark),
+// laid out in one array of operations in list order. Decisions, loop passes
+// and gotos whose destination lies in the stretch go on there at once
+// instead of going back to the run loop; every run in it becomes an entry
+// into the segment at its first operation.
+Segment **all_segments = nullptr;
+int segment_count = 0, segment_room = 0;
+
+// The operation the segment goes on at when control comes to `cmd`, or -1.
+int find_entry(const Segment *segment, const Command *cmd) {
+    if (!cmd || cmd == cmdhead) return -1;
+    int low = 0, high = segment->entry_count - 1;
+    while (low <= high) {
+        int middle = (low + high) / 2, serial = segment->entries[middle].serial;
+        if (serial == cmd->serial) return segment->entries[middle].at;
+        if (serial < cmd->serial)
+            low = middle + 1;
+        else
+            high = middle - 1;
+    }
+    return -1;
+}
+
+template <typename T>
+void grow(T *&items, int used, int &room) {
+    if (used < room) return;
+    room = room ? room * 2 : 64;
+    items = static_cast<T *>(my_realloc(items, sizeof(T) * room));
+}
+
+// The form of a comparison that decides at once; -2 for such a form itself.
+int branch_form(int code) {
+    if (code >= oLT && code <= oNE) return oBLT + (code - oLT);
+    if (code >= oLTK && code <= oNEK) return oBLTK + (code - oLTK);
+    if (code >= oBLT && code <= oBNEK) return -2;
+    return -1;
+}
+
+// Whether an and/or short cut of the run goes on at its operation `at`.
+bool skipped_to(const Fused *fused, int at) {
+    for (int i = 0; i < at; ++i)
+        if (fused->ops[i].code == oSKIPIF && i + fused->ops[i].kind == at) return true;
+    return false;
+}
+
+bool segment_jump(int type) {
+    return type == cGOTO || type == cQGOTO || type == cBREAK || type == cMINOR_BREAK || type == cCONTINUE;
+}
+
+// A run a segment can take: numeric, taking nothing from below, and leaving
+// nothing where control may go elsewhere.
+bool segment_run(const Command *cmd) {
+    if (cmd->type != cFUSED) return false;
+    const Fused *fused = static_cast<const Fused *>(cmd->data);
+    if (!numeric(fused) || fused->preload || fused->segment || fused->own_count < 1) return false;
+    int code = fused->ops[fused->own_count - 1].code;
+    if (code == oSHORT) return false;
+    return fused->depth == 0 || (code != oDECIDE && code != oGOTO && code != oFORLOOP);
+}
+
+// Builds the segment that starts at the run `first`; returns the command
+// after it (after the run alone when no segment is worth it).
+Command *build_segment(Command *first) {
+    Op *ops = nullptr;
+    Entry *entries = nullptr;
+    Command **heads = nullptr;
+    int count = 0, room = 0, entry_count = 0, entry_room = 0, runs = 0, head_room = 0;
+    Command *cmd = first, *last = nullptr;
+    bool leaves = false;
+    while (!leaves && cmd && cmd != cmdhead) {
+        int at = count;
+        Command *end = cmd;
+        if (segment_run(cmd)) {
+            const Fused *fused = static_cast<const Fused *>(cmd->data);
+            for (int i = 0; i < fused->own_count; ++i) {
+                grow(ops, count, room);
+                Op op = fused->ops[i];
+                if (i == fused->own_count - 1 && (op.code == oDECIDE || op.code == oGOTO || op.code == oFORLOOP)) {
+                    op.code = op.code == oDECIDE ? oBRANCH : op.code == oGOTO ? oJUMP : oLOOP;
+                    op.mode = 0;
+                    op.to = nullptr;
+                    if (op.code == oJUMP) op.cmd2 = nullptr;
+                    if (op.code == oBRANCH && i > 0 && branch_form(ops[count - 1].code) >= 0 && !skipped_to(fused, i)) {
+                        // The comparison decides at once.
+                        Op &compare = ops[count - 1];
+                        compare.code = static_cast<unsigned char>(branch_form(compare.code));
+                        compare.cmd = op.cmd;
+                        compare.last = op.last;
+                        compare.to = nullptr;
+                        continue;
+                    }
+                }
+                ops[count++] = op;
+            }
+            end = ops[count - 1].code == oLOOP ? ops[count - 1].last : fused->last;
+            // Numbers it leaves are for the command after the segment.
+            leaves = fused->depth != 0;
+            grow(heads, runs, head_room);
+            heads[runs++] = cmd;
+        } else if (is_marker(cmd->type) || segment_jump(cmd->type) || cmd->type == cRESETSKIPONCE) {
+            if (!is_marker(cmd->type)) {
+                grow(ops, count, room);
+                Op op{};
+                op.code = cmd->type == cRESETSKIPONCE ? oMARK : oJUMP;
+                op.cmd = cmd;
+                op.last = cmd;
+                op.kind = -1;
+                ops[count++] = op;
+            }
+        } else {
+            break;
+        }
+        grow(entries, entry_count, entry_room);
+        entries[entry_count++] = {cmd->serial, at};
+        last = end;
+        cmd = end->next;
+    }
+    if (runs < 2) {
+        my_free(ops);
+        my_free(entries);
+        my_free(heads);
+        return static_cast<Fused *>(first->data)->last->next;
+    }
+    grow(ops, count, room);
+    ops[count] = Op{};
+    ops[count].code = oEND;
+    Segment *segment = static_cast<Segment *>(my_malloc(sizeof(Segment)));
+    segment->entries = entries;
+    segment->entry_count = entry_count;
+    segment->ops = ops;
+    grow(all_segments, segment_count, segment_room);
+    all_segments[segment_count++] = segment;
+    // Where decisions and loop passes go on when they hold: after the goto
+    // that follows them.
+    for (int i = 0; i < count; ++i) {
+        Op &op = ops[i];
+        if (op.code != oBRANCH && op.code != oLOOP && branch_form(op.code) != -2) continue;
+        Command *decide = op.code == oLOOP ? op.last : op.cmd;
+        Command *jump_cmd = decide->next;
+        int at = jump_cmd && jump_cmd != cmdhead ? find_entry(segment, jump_cmd->next) : -1;
+        op.to = at >= 0 ? ops + at : nullptr;
+    }
+    // Each run becomes an entry.
+    for (int i = 0; i < runs; ++i) {
+        Command *head = heads[i];
+        Fused *own = static_cast<Fused *>(head->data);
+        Fused *entry = static_cast<Fused *>(my_malloc(sizeof(Fused)));
+        memcpy(entry, own, sizeof(Fused));
+        entry->count = entry->own_count = 0;
+        entry->segment = segment;
+        entry->base = ops;
+        entry->start = ops + find_entry(segment, head);
+        entry->last = last;
+        head->data = entry;
+        all_fused[own->slot] = entry;
+        my_free(own);
+    }
+    my_free(heads);
+    return cmd;
 }
 
 }  // namespace
@@ -1104,6 +1428,12 @@ void optimize_program() {
             continue;
         }
         cmd = build_run(cmd);
+    }
+    for (Command *cmd = cmdroot; cmd && cmd != cmdhead;) {
+        if (segment_run(cmd))
+            cmd = build_segment(cmd);
+        else
+            cmd = cmd->next;
     }
     for (int i = 0; i < fused_count; ++i) {
         if (Fused *longer = joined(all_fused[i])) {
@@ -1122,6 +1452,12 @@ void unfuse_all() {
         my_free(fused);
     }
     fused_count = 0;
+    for (int i = 0; i < segment_count; ++i) {
+        my_free(all_segments[i]->ops);
+        my_free(all_segments[i]->entries);
+        my_free(all_segments[i]);
+    }
+    segment_count = 0;
     drop_frame_slots();
 }
 
@@ -1151,15 +1487,25 @@ inline void run_one(Command *head) {
     // Each operation jumps straight to the next one's code.
 #define NEXT goto *labels[(++op)->code]
     static const void *const labels[] = {
-        &&L_oK,    &&L_oV,       &&L_oST,     &&L_oADD,      &&L_oSUB,    &&L_oMUL,  &&L_oDIV,   &&L_oPOW,
-        &&L_oNEG,  &&L_oLT,      &&L_oGT,     &&L_oLE,       &&L_oGE,     &&L_oEQ,   &&L_oNE,    &&L_oAND,
-        &&L_oOR,   &&L_oNOT,     &&L_oFN,     &&L_oFORCHECK, &&L_oCALL,   &&L_oFREE, &&L_oARRAY, &&L_oGOTO,
-        &&L_oMOD,  &&L_oFORLOOP, &&L_oDECIDE, &&L_oSHORT,    &&L_oADDK,   &&L_oSUBK, &&L_oMULK,  &&L_oADDV,
-        &&L_oSUBV, &&L_oMULV,    &&L_oLTK,    &&L_oGTK,      &&L_oLEK,    &&L_oGEK,  &&L_oEQK,   &&L_oNEK,
-        &&L_oDIVK, &&L_oLEAVE,   &&L_oSKIPIF, &&L_oUCALL,    &&L_oRETURN, &&L_oEND};
+#define AS_LABEL(name) &&L_##name,
+        FUSED_OPERATIONS(AS_LABEL)
+#undef AS_LABEL
+    };
+    static_assert(sizeof labels / sizeof labels[0] == oEND + 1, "one label for each operation");
     double v[MAX_DEPTH];
     int d, mirrored;
     const Op *op;
+    const Op *base;
+#ifdef ORV_FUZZ
+#define BUDGET                                                    \
+    if (--fuzz_budget < 0) {                                      \
+        write_back(v, d, mirrored);                               \
+        error(ERROR, "command budget of the fuzz build used up"); \
+        return;                                                   \
+    }
+#else
+#define BUDGET
+#endif
 restart:
 #ifdef ORV_FUZZ
     if (--fuzz_budget < 0) {
@@ -1167,6 +1513,7 @@ restart:
         return;
     }
 #endif
+    base = fused->base;  // a call or return may have gone on in another run
     d = fused->preload;
     mirrored = d;
     if (d && !read_top(v, d)) {
@@ -1175,7 +1522,7 @@ restart:
         execute_original(fused, head);
         return;
     }
-    op = fused->ops;
+    op = fused->start;
     goto *labels[op->code];
 L_oK:
     v[d++] = op->k;
@@ -1237,23 +1584,29 @@ L_oPOW : {
 L_oNEG:
     v[d - 1] = -v[d - 1];
     NEXT;
-L_oLT:
-L_oGT:
-L_oLE:
-L_oGE:
-L_oEQ:
-L_oNE:
-    --d;
-    v[d - 1] = holds(op->code, v[d - 1], v[d]) ? 1 : 0;
+#define COMPARES(name, test)   \
+    name:                      \
+    --d;                       \
+    v[d - 1] = (test) ? 1 : 0; \
     NEXT;
-L_oLTK:
-L_oGTK:
-L_oLEK:
-L_oGEK:
-L_oEQK:
-L_oNEK:
-    v[d - 1] = holds(op->code, v[d - 1], op->k) ? 1 : 0;
+#define COMPARES_K(name, test) \
+    name:                      \
+    v[d - 1] = (test) ? 1 : 0; \
     NEXT;
+    COMPARES(L_oLT, v[d - 1] < v[d])
+    COMPARES(L_oGT, v[d - 1] > v[d])
+    COMPARES(L_oLE, v[d - 1] <= v[d])
+    COMPARES(L_oGE, v[d - 1] >= v[d])
+    COMPARES(L_oEQ, v[d - 1] == v[d])
+    COMPARES(L_oNE, v[d - 1] != v[d])
+    COMPARES_K(L_oLTK, v[d - 1] < op->k)
+    COMPARES_K(L_oGTK, v[d - 1] > op->k)
+    COMPARES_K(L_oLEK, v[d - 1] <= op->k)
+    COMPARES_K(L_oGEK, v[d - 1] >= op->k)
+    COMPARES_K(L_oEQK, v[d - 1] == op->k)
+    COMPARES_K(L_oNEK, v[d - 1] != op->k)
+#undef COMPARES
+#undef COMPARES_K
 L_oAND:
     --d;
     v[d - 1] = (to_int(v[d - 1]) != 0 && to_int(v[d]) != 0) ? 1 : 0;
@@ -1294,6 +1647,58 @@ L_oCALL : {
 L_oFREE:
     v[d++] = 0;
     NEXT;
+L_oAGET1 : {
+    const Array *array = vector_of(op->cmd, 0);
+    double x = v[d - 1];
+    if (!array || !(x > -1.0 && x < array->bounds[0])) goto L_oARRAY;
+    --d;
+    v[d - 1] = static_cast<const double *>(array->elements)[static_cast<int>(x)];
+    NEXT;
+}
+L_oASET1 : {
+    const Array *array = vector_of(op->cmd, 1);
+    double x = v[d - 2];
+    if (!array || !(x > -1.0 && x < array->bounds[0])) goto L_oARRAY;
+    static_cast<double *>(array->elements)[static_cast<int>(x)] = v[d - 1];
+    d -= 3;
+    NEXT;
+}
+L_oAGETV : {
+    const Array *array = vector_of(op->cmd, 0);
+    double x = *number_slot(op->cmd2);
+    if (array && x > -1.0 && x < array->bounds[0]) {
+        v[d++] = static_cast<const double *>(array->elements)[static_cast<int>(x)];
+        NEXT;
+    }
+    // The free entry and the index as the plain commands would leave them.
+    v[d++] = 0;
+    v[d++] = x;
+    goto L_oARRAY;
+}
+L_oAGETX : {
+    const Array *array = vector_of(op->cmd, 0);
+    double x = v[d - 1];
+    if (array && x > -1.0 && x < array->bounds[0]) {
+        v[d - 1] = static_cast<const double *>(array->elements)[static_cast<int>(x)];
+        NEXT;
+    }
+    v[d - 1] = 0;
+    v[d++] = x;
+    goto L_oARRAY;
+}
+L_oASETX : {
+    const Array *array = vector_of(op->cmd, 1);
+    double x = v[d - 2], value = v[d - 1];
+    if (array && x > -1.0 && x < array->bounds[0]) {
+        static_cast<double *>(array->elements)[static_cast<int>(x)] = value;
+        d -= 2;
+        NEXT;
+    }
+    v[d - 2] = 0;
+    v[d - 1] = x;
+    v[d++] = value;
+    goto L_oARRAY;
+}
 L_oARRAY : {
     Command *cmd = op->cmd;
     int indices = op->kind, top = d - 1 - op->mode;
@@ -1376,12 +1781,13 @@ L_oGOTO : {
     }
     return;
 }
-L_oFORLOOP : {
+L_oFORLOOP:
+L_oLOOP : {
     Command *skip = op->cmd;
     StackEntry *below = mirrored ? nullptr : stackhead->next;
-    if (!below || below->type > stSWITCH_NUMBER) {
-        // The first pass (RESETSKIPONCE left its own mark below
-        // the values) starts the loop the plain way.
+    if (!below || (below->type > stSWITCH_NUMBER && below->type != stFOR_FIRST_PASS)) {
+        // The first pass with the values mirrored (or something unknown
+        // below) starts the loop the plain way.
         write_back(v, d, mirrored);
         current = skip;
         skiponce(skip);
@@ -1392,9 +1798,31 @@ L_oFORLOOP : {
     Command *load = op->cmd2, *store = load->next->next, *check = store->next;
     double from = v[d - 3], limit = v[d - 2], step = v[d - 1];
     d -= 3;
-    *number_slot(store) = *number_slot(load) + step;
+    if (below->type == stFOR_FIRST_PASS) {
+        // The first pass (RESETSKIPONCE left its mark below the values), as
+        // skiponce, startfor and the increment right after it make it: the
+        // mark goes, and the variable gets the start value itself.
+        below->type = stFREE;
+        stackhead = below;
+        *number_slot(load->prev->prev) = from - step;
+        *number_slot(store) = from;
+    } else {
+        *number_slot(store) = *number_slot(load) + step;
+    }
     double value = *number_slot(check);
     bool inside = (step >= 0 && from <= value && value <= limit) || (step <= 0 && limit <= value && value <= from);
+    if (op->code == oLOOP) {
+        // In a segment the goto after the decision comes next.
+        if (!inside) NEXT;
+        if (op->to) {
+            BUDGET;
+            op = op->to;
+            goto *labels[op->code];
+        }
+        write_back(v, d, mirrored);
+        current = op->last->next;
+        return;
+    }
     // A joined run goes on here when nothing is left on the stack.
     if (inside && op->mode && d == 0 && mirrored == 0) NEXT;
     write_back(v, d, mirrored);
@@ -1439,8 +1867,108 @@ L_oLEAVE:
     write_back(v, d, mirrored);
     current = op->last;
     return;
+L_oBRANCH:
+    if (v[--d] == 0.0) NEXT;
+taken:
+    if (op->to) {
+        BUDGET;
+        op = op->to;
+        goto *labels[op->code];
+    }
+    write_back(v, d, mirrored);
+    current = op->cmd->next;
+    return;
+#define DECIDES(name, test) \
+    name:                   \
+    d -= 2;                 \
+    if (test) goto taken;   \
+    NEXT;
+#define DECIDES_K(name, test) \
+    name:                     \
+    --d;                      \
+    if (test) goto taken;     \
+    NEXT;
+    DECIDES(L_oBLT, v[d] < v[d + 1])
+    DECIDES(L_oBGT, v[d] > v[d + 1])
+    DECIDES(L_oBLE, v[d] <= v[d + 1])
+    DECIDES(L_oBGE, v[d] >= v[d + 1])
+    DECIDES(L_oBEQ, v[d] == v[d + 1])
+    DECIDES(L_oBNE, v[d] != v[d + 1])
+    DECIDES_K(L_oBLTK, v[d] < op->k)
+    DECIDES_K(L_oBGTK, v[d] > op->k)
+    DECIDES_K(L_oBLEK, v[d] <= op->k)
+    DECIDES_K(L_oBGEK, v[d] >= op->k)
+    DECIDES_K(L_oBEQK, v[d] == op->k)
+    DECIDES_K(L_oBNEK, v[d] != op->k)
+#undef DECIDES
+#undef DECIDES_K
+L_oJUMP : {
+    Command *jump_cmd = op->cmd;
+    if (jump_cmd->type != cQGOTO) {
+        // Not resolved yet, or a break or continue that leaves a switch:
+        // its own executor runs it.
+        write_back(v, d, mirrored);
+        current = jump_cmd->prev;
+        return;
+    }
+    Command *target = jump_cmd->target;
+    if (target != op->cmd2) {
+        int at = find_entry(fused->segment, target->next);
+        if (at < 0) {
+            write_back(v, d, mirrored);
+            current = target;
+            return;
+        }
+        // A resolved goto keeps its target: from now on it jumps at once,
+        // past a resolved jump it lands on.
+        Op *own = const_cast<Op *>(op);
+        own->cmd2 = target;
+        own->to = base[at].code == oGO ? base[at].to : base + at;
+        own->code = oGO;
+    }
+    BUDGET;
+    op = op->to;
+    goto *labels[op->code];
+}
+L_oGO:
+    BUDGET;
+    op = op->to;
+    goto *labels[op->code];
+#define STORES_K(name, operation)                             \
+    name : {                                                  \
+        double value = *number_slot(op->cmd) operation op->k; \
+        *number_slot(op->last) = value;                       \
+        NEXT;                                                 \
+    }
+#define STORES_V(name, operation)                              \
+    name : {                                                   \
+        double left = *number_slot(op->cmd);                   \
+        double value = left operation * number_slot(op->cmd2); \
+        *number_slot(op->last) = value;                        \
+        NEXT;                                                  \
+    }
+    STORES_K(L_oSADDK, +)
+    STORES_K(L_oSSUBK, -)
+    STORES_K(L_oSMULK, *)
+    STORES_K(L_oSDIVK, /)
+    STORES_V(L_oSADDV, +)
+    STORES_V(L_oSSUBV, -)
+    STORES_V(L_oSMULV, *)
+#undef STORES_K
+#undef STORES_V
+L_oMARK : {
+    if (mirrored) {
+        write_back(v, d, mirrored);
+        mirrored = 0;
+    }
+    StackEntry *mark = push();
+    mark->type = stFOR_FIRST_PASS;
+    mark->value = 0.0;
+    NEXT;
+}
 L_oEND:
 #undef NEXT
+#undef BUDGET
     write_back(v, d, mirrored);
     current = fused->last;
 }

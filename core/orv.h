@@ -45,6 +45,7 @@ enum {
     stSWITCH_MARK = 13,
     stSWITCH_STRING = 14,
     stSWITCH_NUMBER = 15,
+    stFOR_FIRST_PASS = 16,  // mark of a for loop's first pass (below its start, limit and step)
 };
 
 // Symbol types.
