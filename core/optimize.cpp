@@ -900,7 +900,53 @@ void collect(Command *first, Op *ops, int &count, int &depth, int &lowest, int &
 
 Command *build_append(Command *first);
 
+// case "text" and case number: the constant, SWITCH_COMPARE and DECIDE.
+// The constant is compared with the switch's value where it lies, without
+// a copy on the stack; mixed kinds take the plain way (which reports them).
+Command *build_case(Command *first) {
+    Command *compare = first->next, *decide = compare->next;
+    if ((first->type == cPUSHDBL && !first->data) || compare->type != cSWITCH_COMPARE || decide == cmdhead ||
+        decide->type != cDECIDE)
+        return nullptr;
+    Op ops[3] = {};
+    Command *cmd = first;
+    for (Op &op : ops) {
+        op.code = oCALL;
+        op.cmd = op.last = cmd;
+        cmd = cmd->next;
+    }
+    ops[0].mode = 2;
+    return install_run(first, decide, ops, 3, true, 0, 3);
+}
+
+bool decide_case(const Fused *fused, Command *decide) {
+    StackEntry *selector = stackhead->next;
+    bool match;
+    if (fused->type == cPUSHSTR) {
+        if (selector->type == stSWITCH_STRING)
+            match = true;  // an earlier case matched: this one follows on
+        else if (selector->type == stSTRING)
+            match = strcmp(selector->data ? static_cast<const char *>(selector->data) : "",
+                           fused->data ? static_cast<const char *>(fused->data) : "") == 0;
+        else
+            return false;
+    } else {
+        if (selector->type == stSWITCH_NUMBER)
+            match = true;
+        else if (selector->type == stNUMBER)
+            match = selector->value == *static_cast<const double *>(fused->data);
+        else
+            return false;
+    }
+    // As DECIDE: when the case holds, the jump to the next case is skipped.
+    current = match ? decide->next : decide;
+    return true;
+}
+
 Command *build_run(Command *first) {
+    if ((first->type == cPUSHSTR || first->type == cPUSHDBL) && first->next != cmdhead &&
+        first->next->type == cSWITCH_COMPARE)
+        if (Command *after = build_case(first)) return after;
     if (first->type != cPOPDBLSYM && in_sequence(first->type)) return build_sequence(first);
     if (first->type == cPUSHSTRSYM) return build_append(first);
     Op ops[MAX_OPS];
@@ -1474,6 +1520,12 @@ inline void run_one(Command *head) {
             Command *cmd = op->cmd;
             current = cmd;
             if (op->mode == 1 && leave_call(cmd, op[2].cmd)) return;
+            if (op->mode == 2) {
+                // Otherwise the constant is pushed and the run loop goes on
+                // with the plain commands.
+                if (!decide_case(fused, op[2].cmd)) execute_original(fused, cmd);
+                return;
+            }
             if (cmd == head && leads_sequence(fused->type))
                 execute_original(fused, cmd);  // its executor reads its type
             else
