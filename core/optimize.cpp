@@ -108,6 +108,7 @@ namespace {
     X(oSADDV)                                                                                    \
     X(oSSUBV)                                                                                    \
     X(oSMULV)                                                                                    \
+    X(oVF)     /* push a subroutine local: `kind` its frame slot */                              \
     X(oUCALL)  /* call of a subroutine with the numbers above the free entry, ends the run */    \
     X(oRETURN) /* return of the number on top from a subroutine, ends the run */                 \
     X(oEND)    /* end of the operations */
@@ -623,6 +624,7 @@ bool all_stay(const Op *op, const Op *end) {
         switch (op->code) {
             case oK:
             case oV:
+            case oVF:
             case oADD:
             case oSUB:
             case oMUL:
@@ -973,6 +975,12 @@ Command *build_run(Command *first) {
         }
     }
     if (absorbed < 2) return first->next;
+    // Subroutine locals are read straight from their frame slots.
+    for (int i = 0; i < count; ++i)
+        if (ops[i].code == oV && ops[i].cmd->frame_slot >= 0) {
+            ops[i].code = oVF;
+            ops[i].kind = ops[i].cmd->frame_slot;
+        }
     Command *after = install_run(first, last, ops, count, false, -lowest, absorbed);
     static_cast<Fused *>(first->data)->depth = depth;
     return after;
@@ -1149,7 +1157,8 @@ double evaluate(const Op *op, const Op *end) {
     for (; op != end; ++op) {
         switch (op->code) {
             case oK: v[d++] = op->k; break;
-            case oV: v[d++] = *number_slot(op->cmd); break;
+            case oV:
+            case oVF: v[d++] = *number_slot(op->cmd); break;
             case oADD:
                 --d;
                 v[d - 1] += v[d];
@@ -1585,6 +1594,12 @@ L_oDIVK:
 L_oV:
     v[d++] = *number_slot(op->cmd);
     NEXT;
+L_oVF : {
+    int slot = op->kind;
+    Symbol *local = slot < symhead->slot_count ? symhead->slots[slot] : nullptr;
+    v[d++] = local ? local->value : *number_slot(op->cmd);
+    NEXT;
+}
 L_oST:
     *number_slot(op->cmd) = v[--d];
     NEXT;
