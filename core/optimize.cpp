@@ -99,7 +99,16 @@ namespace {
     X(oBGEK)                                                                                     \
     X(oBEQK)                                                                                     \
     X(oBNEK)                                                                                     \
-    X(oGO) /* a resolved jump of a segment: goes on at `to` */                                   \
+    X(oGO)    /* a resolved jump of a segment: goes on at `to` */                                \
+    X(oLOOPK) /* oLOOP with a constant step `k` */                                               \
+    /* push b op k and b op c: `cmd` b, `k` or `cmd2` c */                                       \
+    X(oPADDK)                                                                                    \
+    X(oPSUBK)                                                                                    \
+    X(oPMULK)                                                                                    \
+    X(oPDIVK)                                                                                    \
+    X(oPADDV)                                                                                    \
+    X(oPSUBV)                                                                                    \
+    X(oPMULV)                                                                                    \
     /* a = b op k and a = b op c: `cmd` b, `k` or `cmd2` c, `last` the store into a */           \
     X(oSADDK)                                                                                    \
     X(oSSUBK)                                                                                    \
@@ -582,19 +591,22 @@ Command *build_sequence(Command *first) {
     return install_run(first, last, ops, count, true, 0, count);
 }
 
-// The operation that stores b op k or b op c, for the operation with k or c.
-int store_form(int code) {
+// The operation that pushes b op k or b op c, for the operation with k or c.
+int push_form(int code) {
     switch (code) {
-        case oADDK: return oSADDK;
-        case oSUBK: return oSSUBK;
-        case oMULK: return oSMULK;
-        case oDIVK: return oSDIVK;
-        case oADDV: return oSADDV;
-        case oSUBV: return oSSUBV;
-        case oMULV: return oSMULV;
+        case oADDK: return oPADDK;
+        case oSUBK: return oPSUBK;
+        case oMULK: return oPMULK;
+        case oDIVK: return oPDIVK;
+        case oADDV: return oPADDV;
+        case oSUBV: return oPSUBV;
+        case oMULV: return oPMULV;
         default: return -1;
     }
 }
+
+// The operation that stores b op k or b op c, for the one that pushes it.
+int store_form(int code) { return code >= oPADDK && code <= oPMULV ? oSADDK + (code - oPADDK) : -1; }
 
 // Whether none of the operations can leave the run (or jump within it).
 bool all_stay(const Op *op, const Op *end) {
@@ -630,7 +642,14 @@ bool all_stay(const Op *op, const Op *end) {
             case oGEK:
             case oEQK:
             case oNEK:
-            case oDIVK: break;
+            case oDIVK:
+            case oPADDK:
+            case oPSUBK:
+            case oPMULK:
+            case oPDIVK:
+            case oPADDV:
+            case oPSUBV:
+            case oPMULV: break;
             default: return false;
         }
     }
@@ -776,6 +795,15 @@ void collect(Command *first, Op *ops, int &count, int &depth, int &lowest, int &
                 previous.last = cmd;
                 previous.pops = 1;
                 previous.pushes = 1;
+                if (count >= 2 && ops[count - 2].code == oV && push_form(folded) >= 0) {
+                    // b op k or b op c: one operation.
+                    Op &load = ops[count - 2];
+                    load.code = static_cast<unsigned char>(push_form(folded));
+                    load.k = previous.k;
+                    load.cmd2 = previous.cmd;
+                    load.last = cmd;
+                    --count;
+                }
                 depth = below + pushes;
                 if (below < lowest) lowest = below;
                 last = cmd;
@@ -785,15 +813,12 @@ void collect(Command *first, Op *ops, int &count, int &depth, int &lowest, int &
                 continue;
             }
         }
-        if (op.code == oST && count >= 2 && ops[count - 2].code == oV && store_form(ops[count - 1].code) >= 0) {
+        if (op.code == oST && count >= 1 && store_form(ops[count - 1].code) >= 0) {
             // a = b op k or a = b op c: one operation.
-            Op &load = ops[count - 2], &operation = ops[count - 1];
-            load.code = static_cast<unsigned char>(store_form(operation.code));
-            load.k = operation.k;
-            load.cmd2 = operation.cmd;
-            load.last = cmd;
-            load.pops = load.pushes = 0;
-            --count;
+            Op &operation = ops[count - 1];
+            operation.code = static_cast<unsigned char>(store_form(operation.code));
+            operation.last = cmd;
+            operation.pops = operation.pushes = 0;
             if (below < lowest) lowest = below;
             depth = below + pushes;
             last = cmd;
@@ -1034,6 +1059,20 @@ inline const Array *vector_of(const Command *cmd, int mode) {
     return array && array->kind == 'd' && array->dimensions == 1 ? array : nullptr;
 }
 
+// The value of b op k or b op c (b read first).
+inline double pushed(const Op &op) {
+    double left = *number_slot(op.cmd);
+    switch (op.code) {
+        case oPADDK: return left + op.k;
+        case oPSUBK: return left - op.k;
+        case oPMULK: return left * op.k;
+        case oPDIVK: return left / op.k;
+        case oPADDV: return left + *number_slot(op.cmd2);
+        case oPSUBV: return left - *number_slot(op.cmd2);
+        default: return left * *number_slot(op.cmd2);
+    }
+}
+
 // Evaluates the operand of chr$ in an append: the operations that report
 // nothing and store nothing.
 double evaluate(const Op *op, const Op *end) {
@@ -1062,6 +1101,13 @@ double evaluate(const Op *op, const Op *end) {
             case oSUBV: v[d - 1] -= *number_slot(op->cmd); break;
             case oMULV: v[d - 1] *= *number_slot(op->cmd); break;
             case oDIVK: v[d - 1] /= op->k; break;
+            case oPADDK:
+            case oPSUBK:
+            case oPMULK:
+            case oPDIVK:
+            case oPADDV:
+            case oPSUBV:
+            case oPMULV: v[d++] = pushed(*op); break;
             case oNEG: v[d - 1] = -v[d - 1]; break;
             case oLT:
             case oGT:
@@ -1276,6 +1322,11 @@ Command *build_segment(Command *first) {
                     op.mode = 0;
                     op.to = nullptr;
                     if (op.code == oJUMP) op.cmd2 = nullptr;
+                    if (op.code == oLOOP && count - 1 > at && ops[count - 1].code == oK && !skipped_to(fused, i - 1)) {
+                        // A constant step is part of the pass.
+                        op.code = oLOOPK;
+                        op.k = ops[--count].k;
+                    }
                     if (op.code == oBRANCH && i > 0 && branch_form(ops[count - 1].code) >= 0 && !skipped_to(fused, i)) {
                         // The comparison decides at once.
                         Op &compare = ops[count - 1];
@@ -1288,7 +1339,7 @@ Command *build_segment(Command *first) {
                 }
                 ops[count++] = op;
             }
-            end = ops[count - 1].code == oLOOP ? ops[count - 1].last : fused->last;
+            end = ops[count - 1].code == oLOOP || ops[count - 1].code == oLOOPK ? ops[count - 1].last : fused->last;
             // Numbers it leaves are for the command after the segment.
             leaves = fused->depth != 0;
             grow(heads, runs, head_room);
@@ -1330,8 +1381,9 @@ Command *build_segment(Command *first) {
     // that follows them.
     for (int i = 0; i < count; ++i) {
         Op &op = ops[i];
-        if (op.code != oBRANCH && op.code != oLOOP && branch_form(op.code) != -2) continue;
-        Command *decide = op.code == oLOOP ? op.last : op.cmd;
+        bool pass = op.code == oLOOP || op.code == oLOOPK;
+        if (op.code != oBRANCH && !pass && branch_form(op.code) != -2) continue;
+        Command *decide = pass ? op.last : op.cmd;
         Command *jump_cmd = decide->next;
         int at = jump_cmd && jump_cmd != cmdhead ? find_entry(segment, jump_cmd->next) : -1;
         op.to = at >= 0 ? ops + at : nullptr;
@@ -1717,7 +1769,7 @@ L_oLOOP : {
     }
     double value = *number_slot(check);
     bool inside = (step >= 0 && from <= value && value <= limit) || (step <= 0 && limit <= value && value <= from);
-    if (op->code == oLOOP) {
+    if (op->code != oFORLOOP) {
         // In a segment the goto after the decision comes next.
         if (!inside) NEXT;
         if (op->to) {
@@ -1736,6 +1788,31 @@ L_oLOOP : {
         current = op->last->next;
     else
         fall_through(op->last);
+    return;
+}
+L_oLOOPK : {
+    StackEntry *below = mirrored ? nullptr : stackhead->next;
+    if (!below || below->type > stSWITCH_NUMBER) {
+        // The first pass, or the values mirrored: the step goes on the stack.
+        v[d++] = op->k;
+        goto L_oLOOP;
+    }
+    Command *load = op->cmd2, *store = load->next->next;
+    double from = v[d - 2], limit = v[d - 1], step = op->k;
+    d -= 2;
+    *number_slot(store) = *number_slot(load) + step;
+    double value = *number_slot(store->next);
+    bool inside =
+        step > 0 ? from <= value && value <= limit
+                 : (step >= 0 && from <= value && value <= limit) || (step <= 0 && limit <= value && value <= from);
+    if (!inside) NEXT;
+    if (op->to) {
+        BUDGET;
+        op = op->to;
+        goto *labels[op->code];
+    }
+    write_back(v, d, mirrored);
+    current = op->last->next;
     return;
 }
 L_oDECIDE : {
@@ -1853,6 +1930,25 @@ L_oGO:
         *number_slot(op->last) = value;                        \
         NEXT;                                                  \
     }
+#define PUSHES_K(name, operation)                   \
+    name:                                           \
+    v[d++] = *number_slot(op->cmd) operation op->k; \
+    NEXT;
+#define PUSHES_V(name, operation)                        \
+    name : {                                             \
+        double left = *number_slot(op->cmd);             \
+        v[d++] = left operation * number_slot(op->cmd2); \
+        NEXT;                                            \
+    }
+    PUSHES_K(L_oPADDK, +)
+    PUSHES_K(L_oPSUBK, -)
+    PUSHES_K(L_oPMULK, *)
+    PUSHES_K(L_oPDIVK, /)
+    PUSHES_V(L_oPADDV, +)
+    PUSHES_V(L_oPSUBV, -)
+    PUSHES_V(L_oPMULV, *)
+#undef PUSHES_K
+#undef PUSHES_V
     STORES_K(L_oSADDK, +)
     STORES_K(L_oSSUBK, -)
     STORES_K(L_oSMULK, *)
