@@ -127,7 +127,7 @@ enum OpCode : unsigned char {
 
 struct Op {
     unsigned char code;
-    signed char pops, pushes;  // effect of an oCALL on the real stack
+    signed char pops, pushes;  // effect of an oCALL on the real stack (see vector_of for elements)
     signed char mode;          // mode of oARRAY; or/and of oSKIPIF; a joined run's decision
     int kind;                  // function kind of oFN; number of indices of oARRAY
     double k;                  // constant of oK and the ...K forms
@@ -839,6 +839,8 @@ void collect(Command *first, Op *ops, int &count, int &depth, int &lowest, int &
             --count;
             op.code = op.code == oAGET1 ? oAGETX : oASETX;
         }
+        if (op.code == oAGET1 || op.code == oASET1 || op.code == oAGETV || op.code == oAGETX || op.code == oASETX)
+            op.pushes = 0;
         ops[count++] = op;
         if (below < lowest) lowest = below;
         depth = below + pushes;
@@ -1052,9 +1054,16 @@ inline void fall_through(Command *decide) {
 
 // The array of an element command in a run when it is a plain numeric
 // array of one dimension and the command has been resolved as such.
-inline const Array *vector_of(const Command *cmd, int mode) {
+// What the command is does not change once it is that: the operation
+// remembers it (in `pushes`, which element operations do not use).
+inline const Array *vector_of(const Op *op, int mode) {
+    const Command *cmd = op->cmd;
     const Symbol *symbol = static_cast<const Symbol *>(cmd->symbol);
-    if (!symbol || cmd->type != cDOARRAY || cmd->count != 1 || cmd->aux != mode) return nullptr;
+    if (!symbol) return nullptr;
+    if (!op->pushes) {
+        if (cmd->type != cDOARRAY || cmd->count != 1 || cmd->aux != mode) return nullptr;
+        const_cast<Op *>(op)->pushes = 1;
+    }
     const Array *array = static_cast<const Array *>(symbol->pointer);
     return array && array->kind == 'd' && array->dimensions == 1 ? array : nullptr;
 }
@@ -1635,7 +1644,7 @@ L_oFREE:
     v[d++] = 0;
     NEXT;
 L_oAGET1 : {
-    const Array *array = vector_of(op->cmd, 0);
+    const Array *array = vector_of(op, 0);
     double x = v[d - 1];
     if (!array || !(x > -1.0 && x < array->bounds[0])) goto L_oARRAY;
     --d;
@@ -1643,7 +1652,7 @@ L_oAGET1 : {
     NEXT;
 }
 L_oASET1 : {
-    const Array *array = vector_of(op->cmd, 1);
+    const Array *array = vector_of(op, 1);
     double x = v[d - 2];
     if (!array || !(x > -1.0 && x < array->bounds[0])) goto L_oARRAY;
     static_cast<double *>(array->elements)[static_cast<int>(x)] = v[d - 1];
@@ -1651,7 +1660,7 @@ L_oASET1 : {
     NEXT;
 }
 L_oAGETV : {
-    const Array *array = vector_of(op->cmd, 0);
+    const Array *array = vector_of(op, 0);
     double x = *number_slot(op->cmd2);
     if (array && x > -1.0 && x < array->bounds[0]) {
         v[d++] = static_cast<const double *>(array->elements)[static_cast<int>(x)];
@@ -1663,7 +1672,7 @@ L_oAGETV : {
     goto L_oARRAY;
 }
 L_oAGETX : {
-    const Array *array = vector_of(op->cmd, 0);
+    const Array *array = vector_of(op, 0);
     double x = v[d - 1];
     if (array && x > -1.0 && x < array->bounds[0]) {
         v[d - 1] = static_cast<const double *>(array->elements)[static_cast<int>(x)];
@@ -1674,7 +1683,7 @@ L_oAGETX : {
     goto L_oARRAY;
 }
 L_oASETX : {
-    const Array *array = vector_of(op->cmd, 1);
+    const Array *array = vector_of(op, 1);
     double x = v[d - 2], value = v[d - 1];
     if (array && x > -1.0 && x < array->bounds[0]) {
         static_cast<double *>(array->elements)[static_cast<int>(x)] = value;
