@@ -99,8 +99,9 @@ namespace {
     X(oBGEK)                                                                                     \
     X(oBEQK)                                                                                     \
     X(oBNEK)                                                                                     \
-    X(oGO)    /* a resolved jump of a segment: goes on at `to` */                                \
-    X(oLOOPK) /* oLOOP with a constant step `k` */                                               \
+    X(oGO)     /* a resolved jump of a segment: goes on at `to` */                               \
+    X(oLOOPK)  /* oLOOP with a constant step `k` */                                              \
+    X(oASETVK) /* assign the constant `k` at the index in the variable of `cmd2` */              \
     /* push b op k and b op c: `cmd` b, `k` or `cmd2` c */                                       \
     X(oPADDK)                                                                                    \
     X(oPSUBK)                                                                                    \
@@ -831,6 +832,12 @@ void collect(Command *first, Op *ops, int &count, int &depth, int &lowest, int &
             op.cmd2 = ops[count - 1].cmd;
             op.pops = 0;
             count -= 2;
+        } else if (op.code == oASET1 && count >= 3 && ops[count - 1].code == oK && ops[count - 2].code == oV &&
+                   ops[count - 3].code == oFREE) {
+            op.code = oASETVK;
+            op.cmd2 = ops[count - 2].cmd;
+            op.k = ops[count - 1].k;
+            count -= 3;
         } else if ((op.code == oAGET1 || op.code == oASET1) && ops[saved.count].code == oFREE &&
                    all_stay(ops + saved.count + 1, ops + count)) {
             // Nothing in the index list leaves the run: its free entry is
@@ -839,7 +846,8 @@ void collect(Command *first, Op *ops, int &count, int &depth, int &lowest, int &
             --count;
             op.code = op.code == oAGET1 ? oAGETX : oASETX;
         }
-        if (op.code == oAGET1 || op.code == oASET1 || op.code == oAGETV || op.code == oAGETX || op.code == oASETX)
+        if (op.code == oAGET1 || op.code == oASET1 || op.code == oAGETV || op.code == oAGETX || op.code == oASETX ||
+            op.code == oASETVK)
             op.pushes = 0;
         ops[count++] = op;
         if (below < lowest) lowest = below;
@@ -1693,6 +1701,18 @@ L_oASETX : {
     v[d - 2] = 0;
     v[d - 1] = x;
     v[d++] = value;
+    goto L_oARRAY;
+}
+L_oASETVK : {
+    const Array *array = vector_of(op, 1);
+    double x = *number_slot(op->cmd2);
+    if (array && x > -1.0 && x < array->bounds[0]) {
+        static_cast<double *>(array->elements)[static_cast<int>(x)] = op->k;
+        NEXT;
+    }
+    v[d++] = 0;
+    v[d++] = x;
+    v[d++] = op->k;
     goto L_oARRAY;
 }
 L_oARRAY : {
