@@ -609,50 +609,16 @@ int push_form(int code) {
 // The operation that stores b op k or b op c, for the one that pushes it.
 int store_form(int code) { return code >= oPADDK && code <= oPMULV ? oSADDK + (code - oPADDK) : -1; }
 
-// Whether none of the operations can leave the run (or jump within it).
+// Whether none of the operations can leave the run (or jump within it):
+// constants, variables, arithmetic but powers, comparisons, logic, the
+// built-in functions and the forms with an operand folded in (ranges of
+// the list of operations).
 bool all_stay(const Op *op, const Op *end) {
     for (; op != end; ++op) {
-        switch (op->code) {
-            case oK:
-            case oV:
-            case oADD:
-            case oSUB:
-            case oMUL:
-            case oDIV:
-            case oNEG:
-            case oLT:
-            case oGT:
-            case oLE:
-            case oGE:
-            case oEQ:
-            case oNE:
-            case oAND:
-            case oOR:
-            case oNOT:
-            case oFN:
-            case oMOD:
-            case oADDK:
-            case oSUBK:
-            case oMULK:
-            case oADDV:
-            case oSUBV:
-            case oMULV:
-            case oLTK:
-            case oGTK:
-            case oLEK:
-            case oGEK:
-            case oEQK:
-            case oNEK:
-            case oDIVK:
-            case oPADDK:
-            case oPSUBK:
-            case oPMULK:
-            case oPDIVK:
-            case oPADDV:
-            case oPSUBV:
-            case oPMULV: break;
-            default: return false;
-        }
+        int code = op->code;
+        bool stays = code == oK || code == oV || (code >= oADD && code <= oDIV) || (code >= oNEG && code <= oFN) ||
+                     code == oMOD || (code >= oADDK && code <= oDIVK) || (code >= oPADDK && code <= oPMULV);
+        if (!stays) return false;
     }
     return true;
 }
@@ -1074,6 +1040,11 @@ inline const Array *vector_of(const Op *op, int mode) {
     }
     const Array *array = static_cast<const Array *>(symbol->pointer);
     return array && array->kind == 'd' && array->dimensions == 1 ? array : nullptr;
+}
+
+// Whether a for loop's variable is still within its start and limit.
+inline bool within(double from, double limit, double step, double value) {
+    return (step >= 0 && from <= value && value <= limit) || (step <= 0 && limit <= value && value <= from);
 }
 
 // The value of b op k or b op c (b read first).
@@ -1635,8 +1606,7 @@ L_oFN:
 L_oFORCHECK : {
     double value = v[d - 1], step = v[d - 2], limit = v[d - 3], from = v[d - 4];
     d -= 3;
-    bool inside = (step >= 0 && from <= value && value <= limit) || (step <= 0 && limit <= value && value <= from);
-    v[d - 1] = inside ? 1 : 0;
+    v[d - 1] = within(from, limit, step, value) ? 1 : 0;
     NEXT;
 }
 L_oCALL : {
@@ -1796,19 +1766,11 @@ L_oLOOP : {
     } else {
         *number_slot(store) = *number_slot(load) + step;
     }
-    double value = *number_slot(check);
-    bool inside = (step >= 0 && from <= value && value <= limit) || (step <= 0 && limit <= value && value <= from);
+    bool inside = within(from, limit, step, *number_slot(check));
     if (op->code != oFORLOOP) {
         // In a segment the goto after the decision comes next.
         if (!inside) NEXT;
-        if (op->to) {
-            BUDGET;
-            op = op->to;
-            goto *labels[op->code];
-        }
-        write_back(v, d, mirrored);
-        current = op->last->next;
-        return;
+        goto taken;
     }
     // A joined run goes on here when nothing is left on the stack.
     if (inside && op->mode && d == 0 && mirrored == 0) NEXT;
@@ -1830,19 +1792,8 @@ L_oLOOPK : {
     double from = v[d - 2], limit = v[d - 1], step = op->k;
     d -= 2;
     *number_slot(store) = *number_slot(load) + step;
-    double value = *number_slot(store->next);
-    bool inside =
-        step > 0 ? from <= value && value <= limit
-                 : (step >= 0 && from <= value && value <= limit) || (step <= 0 && limit <= value && value <= from);
-    if (!inside) NEXT;
-    if (op->to) {
-        BUDGET;
-        op = op->to;
-        goto *labels[op->code];
-    }
-    write_back(v, d, mirrored);
-    current = op->last->next;
-    return;
+    if (!within(from, limit, step, *number_slot(store->next))) NEXT;
+    goto taken;
 }
 L_oDECIDE : {
     double value = v[--d];
@@ -1888,7 +1839,7 @@ taken:
         goto *labels[op->code];
     }
     write_back(v, d, mirrored);
-    current = op->cmd->next;
+    current = op->last->next;
     return;
 #define DECIDES(name, test) \
     name:                   \
