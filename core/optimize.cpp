@@ -102,6 +102,7 @@ namespace {
     X(oGO)     /* a resolved jump of a segment: goes on at `to` */                               \
     X(oLOOPK)  /* oLOOP with a constant step `k` */                                              \
     X(oASETVK) /* assign the constant `k` at the index in the variable of `cmd2` */              \
+    X(oMODK)   /* mod(x, k) */                                                                   \
     /* push b op k and b op c: `cmd` b, `k` or `cmd2` c */                                       \
     X(oPADDK)                                                                                    \
     X(oPSUBK)                                                                                    \
@@ -110,6 +111,7 @@ namespace {
     X(oPADDV)                                                                                    \
     X(oPSUBV)                                                                                    \
     X(oPMULV)                                                                                    \
+    X(oPMODK)                                                                                    \
     /* a = b op k and a = b op c: `cmd` b, `k` or `cmd2` c, `last` the store into a */           \
     X(oSADDK)                                                                                    \
     X(oSSUBK)                                                                                    \
@@ -118,6 +120,7 @@ namespace {
     X(oSADDV)                                                                                    \
     X(oSSUBV)                                                                                    \
     X(oSMULV)                                                                                    \
+    X(oSMODK)                                                                                    \
     X(oEND) /* end of the operations */
 
 enum OpCode : unsigned char {
@@ -602,12 +605,13 @@ int push_form(int code) {
         case oADDV: return oPADDV;
         case oSUBV: return oPSUBV;
         case oMULV: return oPMULV;
+        case oMODK: return oPMODK;
         default: return -1;
     }
 }
 
 // The operation that stores b op k or b op c, for the one that pushes it.
-int store_form(int code) { return code >= oPADDK && code <= oPMULV ? oSADDK + (code - oPADDK) : -1; }
+int store_form(int code) { return code >= oPADDK && code <= oPMODK ? oSADDK + (code - oPADDK) : -1; }
 
 // Whether none of the operations can leave the run (or jump within it):
 // constants, variables, arithmetic but powers, comparisons, logic, the
@@ -617,7 +621,8 @@ bool all_stay(const Op *op, const Op *end) {
     for (; op != end; ++op) {
         int code = op->code;
         bool stays = code == oK || code == oV || (code >= oADD && code <= oDIV) || (code >= oNEG && code <= oFN) ||
-                     code == oMOD || (code >= oADDK && code <= oDIVK) || (code >= oPADDK && code <= oPMULV);
+                     code == oMOD || code == oMODK || (code >= oADDK && code <= oDIVK) ||
+                     (code >= oPADDK && code <= oPMODK);
         if (!stays) return false;
     }
     return true;
@@ -748,10 +753,12 @@ void collect(Command *first, Op *ops, int &count, int &depth, int &lowest, int &
         if (cmd->type == cPUSHFREE) free_at = depth;
         if (array) free_at = NO_LIST;
         // Fold a constant or variable pushed right before a binary operation.
-        if (count > 0 && op.pops == 2 && !array && op.code != oCALL && op.code != oFN && op.code != oMOD) {
+        if (count > 0 && op.pops == 2 && !array && op.code != oCALL && op.code != oFN) {
             Op &previous = ops[count - 1];
             int folded = -1;
-            if (previous.code == oK && op.code == oDIV)
+            if (op.code == oMOD)
+                folded = previous.code == oK ? oMODK : -1;
+            else if (previous.code == oK && op.code == oDIV)
                 folded = std::fabs(previous.k) < DBL_MIN ? -1 : oDIVK;
             else if (previous.code == oK)
                 folded = folded_code(op.code, true);
@@ -1057,6 +1064,7 @@ inline double pushed(const Op &op) {
         case oPDIVK: return left / op.k;
         case oPADDV: return left + *number_slot(op.cmd2);
         case oPSUBV: return left - *number_slot(op.cmd2);
+        case oPMODK: return modulo_of(left, op.k);
         default: return left * *number_slot(op.cmd2);
     }
 }
@@ -1095,7 +1103,8 @@ double evaluate(const Op *op, const Op *end) {
             case oPDIVK:
             case oPADDV:
             case oPSUBV:
-            case oPMULV: v[d++] = pushed(*op); break;
+            case oPMULV:
+            case oPMODK: v[d++] = pushed(*op); break;
             case oNEG: v[d - 1] = -v[d - 1]; break;
             case oLT:
             case oGT:
@@ -1125,6 +1134,7 @@ double evaluate(const Op *op, const Op *end) {
                 --d;
                 v[d - 1] = modulo_of(v[d - 1], v[d]);
                 break;
+            case oMODK: v[d - 1] = modulo_of(v[d - 1], op->k); break;
             case oFN:
                 if (op->pops == 2) {
                     --d;
@@ -1929,6 +1939,17 @@ L_oGO:
     PUSHES_V(L_oPMULV, *)
 #undef PUSHES_K
 #undef PUSHES_V
+L_oMODK:
+    v[d - 1] = modulo_of(v[d - 1], op->k);
+    NEXT;
+L_oPMODK:
+    v[d++] = modulo_of(*number_slot(op->cmd), op->k);
+    NEXT;
+L_oSMODK : {
+    double value = modulo_of(*number_slot(op->cmd), op->k);
+    *number_slot(op->last) = value;
+    NEXT;
+}
     STORES_K(L_oSADDK, +)
     STORES_K(L_oSSUBK, -)
     STORES_K(L_oSMULK, *)
