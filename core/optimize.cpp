@@ -99,6 +99,13 @@ namespace {
     X(oBGEK)                                                                                     \
     X(oBEQK)                                                                                     \
     X(oBNEK)                                                                                     \
+    /* a variable compared with a constant and decided on: `cmd` the variable */                 \
+    X(oBVLTK)                                                                                    \
+    X(oBVGTK)                                                                                    \
+    X(oBVLEK)                                                                                    \
+    X(oBVGEK)                                                                                    \
+    X(oBVEQK)                                                                                    \
+    X(oBVNEK)                                                                                    \
     X(oGO)     /* a resolved jump of a segment: goes on at `to` */                               \
     X(oLOOPK)  /* oLOOP with a constant step `k` */                                              \
     X(oASETVK) /* assign the constant `k` at the index in the variable of `cmd2` */              \
@@ -1049,6 +1056,10 @@ inline const Array *vector_of(const Op *op, int mode) {
     return array && array->kind == 'd' && array->dimensions == 1 ? array : nullptr;
 }
 
+// to_int(x) != 0 without the conversion: |x| >= 1 (NaN is 0, the large
+// values saturate).
+inline bool truthy(double x) { return std::fabs(x) >= 1.0; }
+
 // Whether a for loop's variable is still within its start and limit.
 inline bool within(double from, double limit, double step, double value) {
     return (step >= 0 && from <= value && value <= limit) || (step <= 0 && limit <= value && value <= from);
@@ -1273,6 +1284,7 @@ int branch_form(int code) {
     if (code >= oLT && code <= oNE) return oBLT + (code - oLT);
     if (code >= oLTK && code <= oNEK) return oBLTK + (code - oLTK);
     if (code >= oBLT && code <= oBNEK) return -2;
+    if (code >= oBVLTK && code <= oBVNEK) return -2;
     return -1;
 }
 
@@ -1332,6 +1344,17 @@ Command *build_segment(Command *first) {
                         compare.cmd = op.cmd;
                         compare.last = op.last;
                         compare.to = nullptr;
+                        int code = compare.code;
+                        if (code >= oBLTK && code <= oBNEK && count - 2 >= at && ops[count - 2].code == oV &&
+                            !skipped_to(fused, i - 1)) {
+                            // Of a variable: one operation.
+                            Op &load = ops[count - 2];
+                            load.code = static_cast<unsigned char>(oBVLTK + (code - oBLTK));
+                            load.k = compare.k;
+                            load.last = compare.last;
+                            load.to = nullptr;
+                            --count;
+                        }
                         continue;
                     }
                 }
@@ -1381,7 +1404,7 @@ Command *build_segment(Command *first) {
         Op &op = ops[i];
         bool pass = op.code == oLOOP || op.code == oLOOPK;
         if (op.code != oBRANCH && !pass && branch_form(op.code) != -2) continue;
-        Command *decide = pass ? op.last : op.cmd;
+        Command *decide = op.last;
         Command *jump_cmd = decide->next;
         int at = jump_cmd && jump_cmd != cmdhead ? find_entry(segment, jump_cmd->next) : -1;
         op.to = at >= 0 ? ops + at : nullptr;
@@ -1594,11 +1617,11 @@ L_oNEG:
 #undef COMPARES_K
 L_oAND:
     --d;
-    v[d - 1] = (to_int(v[d - 1]) != 0 && to_int(v[d]) != 0) ? 1 : 0;
+    v[d - 1] = (truthy(v[d - 1]) && truthy(v[d])) ? 1 : 0;
     NEXT;
 L_oOR:
     --d;
-    v[d - 1] = (to_int(v[d - 1]) != 0 || to_int(v[d]) != 0) ? 1 : 0;
+    v[d - 1] = (truthy(v[d - 1]) || truthy(v[d])) ? 1 : 0;
     NEXT;
 L_oNOT:
     v[d - 1] = to_int(v[d - 1]) == 0 ? 1 : 0;
@@ -1830,7 +1853,7 @@ L_oSKIPIF : {
     double value = v[d - 1];
     if (op->mode ? value != 0 : value == 0) {
         // The short cut's own way: the and/or of the value with itself.
-        v[d - 1] = to_int(value) != 0 ? 1 : 0;
+        v[d - 1] = truthy(value) ? 1 : 0;
         op += op->kind;
         goto *labels[op->code];
     }
@@ -1873,8 +1896,21 @@ taken:
     DECIDES_K(L_oBGEK, v[d] >= op->k)
     DECIDES_K(L_oBEQK, v[d] == op->k)
     DECIDES_K(L_oBNEK, v[d] != op->k)
+#define DECIDES_V(name, test)                 \
+    name : {                                  \
+        double value = *number_slot(op->cmd); \
+        if (test) goto taken;                 \
+        NEXT;                                 \
+    }
+    DECIDES_V(L_oBVLTK, value < op->k)
+    DECIDES_V(L_oBVGTK, value > op->k)
+    DECIDES_V(L_oBVLEK, value <= op->k)
+    DECIDES_V(L_oBVGEK, value >= op->k)
+    DECIDES_V(L_oBVEQK, value == op->k)
+    DECIDES_V(L_oBVNEK, value != op->k)
 #undef DECIDES
 #undef DECIDES_K
+#undef DECIDES_V
 L_oJUMP : {
     Command *jump_cmd = op->cmd;
     if (jump_cmd->type != cQGOTO) {
