@@ -137,6 +137,7 @@ enum OpCode : unsigned char {
 };
 
 struct Op {
+    const void *addr;  // the evaluator's code for `code` (filled in when the operations first run)
     unsigned char code;
     signed char pops, pushes;  // effect of an oCALL on the real stack (see vector_of for elements)
     signed char mode;          // mode of oARRAY; or/and of oSKIPIF; a joined run's decision
@@ -150,6 +151,7 @@ struct Op {
 
 struct Fused {
     bool sequence;   // commands run by their own executors, one after the other
+    bool threaded;   // each of its own operations' `addr` is filled in
     int append;      // a$ = a$ + ...: 0 no, 'k' literal, 'v' variable, 'c' chr$ of the ops
     Command *tail;   // the literal's or variable's command, or chr$'s
     Command *store;  // POPSTRSYM of the variable
@@ -179,6 +181,8 @@ struct Segment {
     Entry *entries;
     int entry_count;
     Op *ops;
+    int count;      // operations before the closing oEND
+    bool threaded;  // each operation's `addr` is filled in
 };
 
 constexpr int MAX_DEPTH = 32;
@@ -572,6 +576,7 @@ Command *install_run(Command *first, Command *last, const Op *ops, int count, bo
     fused->count = count;
     fused->own_count = count;
     fused->depth = 0;
+    fused->threaded = false;
     fused->segment = nullptr;
     fused->base = fused->start = fused->ops;
     memcpy(fused->ops, ops, sizeof(Op) * count);
@@ -944,6 +949,7 @@ Command *build_append(Command *first) {
     fused->count = count;
     fused->own_count = count;
     fused->depth = 0;
+    fused->threaded = false;
     fused->segment = nullptr;
     fused->base = fused->start = fused->ops;
     if (count) memcpy(fused->ops, ops, sizeof(Op) * count);
@@ -1396,6 +1402,8 @@ Command *build_segment(Command *first) {
     segment->entries = entries;
     segment->entry_count = entry_count;
     segment->ops = ops;
+    segment->count = count;
+    segment->threaded = false;
     grow(all_segments, segment_count, segment_room);
     all_segments[segment_count++] = segment;
     // Where decisions and loop passes go on when they hold: after the goto
@@ -1494,7 +1502,7 @@ inline void run_one(Command *head) {
         return;
     }
     // Each operation jumps straight to the next one's code.
-#define NEXT goto *labels[(++op)->code]
+#define NEXT goto *(++op)->addr
     static const void *const labels[] = {
 #define AS_LABEL(name) &&L_##name,
         FUSED_OPERATIONS(AS_LABEL)
@@ -1505,6 +1513,13 @@ inline void run_one(Command *head) {
     int d, mirrored;
     const Op *op;
     const Op *const base = fused->base;
+    bool &threaded = fused->segment ? const_cast<Segment *>(fused->segment)->threaded : fused->threaded;
+    if (!threaded) {
+        Op *each = const_cast<Op *>(base);
+        for (Op *end = each + (fused->segment ? fused->segment->count : fused->count) + 1; each != end; ++each)
+            each->addr = labels[each->code];
+        threaded = true;
+    }
 #ifdef ORV_FUZZ
 #define BUDGET                                                    \
     if (--fuzz_budget < 0) {                                      \
@@ -1531,7 +1546,7 @@ restart:
         return;
     }
     op = fused->start;
-    goto *labels[op->code];
+    goto * op->addr;
 L_oK:
     v[d++] = op->k;
     NEXT;
@@ -1855,7 +1870,7 @@ L_oSKIPIF : {
         // The short cut's own way: the and/or of the value with itself.
         v[d - 1] = truthy(value) ? 1 : 0;
         op += op->kind;
-        goto *labels[op->code];
+        goto * op->addr;
     }
     NEXT;
 }
@@ -1869,7 +1884,7 @@ taken:
     if (op->to) {
         BUDGET;
         op = op->to;
-        goto *labels[op->code];
+        goto * op->addr;
     }
     write_back(v, d, mirrored);
     current = op->last->next;
@@ -1934,15 +1949,16 @@ L_oJUMP : {
         own->cmd2 = target;
         own->to = base[at].code == oGO ? base[at].to : base + at;
         own->code = oGO;
+        own->addr = labels[oGO];
     }
     BUDGET;
     op = op->to;
-    goto *labels[op->code];
+    goto * op->addr;
 }
 L_oGO:
     BUDGET;
     op = op->to;
-    goto *labels[op->code];
+    goto * op->addr;
 #define STORES_K(name, operation)                             \
     name : {                                                  \
         double value = *number_slot(op->cmd) operation op->k; \
