@@ -99,7 +99,26 @@ namespace {
     X(oBGEK)                                                                                     \
     X(oBEQK)                                                                                     \
     X(oBNEK)                                                                                     \
-    X(oGO) /* a resolved jump of a segment: goes on at `to` */                                   \
+    /* a variable compared with a constant and decided on: `cmd` the variable */                 \
+    X(oBVLTK)                                                                                    \
+    X(oBVGTK)                                                                                    \
+    X(oBVLEK)                                                                                    \
+    X(oBVGEK)                                                                                    \
+    X(oBVEQK)                                                                                    \
+    X(oBVNEK)                                                                                    \
+    X(oGO)     /* a resolved jump of a segment: goes on at `to` */                               \
+    X(oLOOPK)  /* oLOOP with a constant step `k` */                                              \
+    X(oASETVK) /* assign the constant `k` at the index in the variable of `cmd2` */              \
+    X(oMODK)   /* mod(x, k) */                                                                   \
+    /* push b op k and b op c: `cmd` b, `k` or `cmd2` c */                                       \
+    X(oPADDK)                                                                                    \
+    X(oPSUBK)                                                                                    \
+    X(oPMULK)                                                                                    \
+    X(oPDIVK)                                                                                    \
+    X(oPADDV)                                                                                    \
+    X(oPSUBV)                                                                                    \
+    X(oPMULV)                                                                                    \
+    X(oPMODK)                                                                                    \
     /* a = b op k and a = b op c: `cmd` b, `k` or `cmd2` c, `last` the store into a */           \
     X(oSADDK)                                                                                    \
     X(oSSUBK)                                                                                    \
@@ -108,6 +127,7 @@ namespace {
     X(oSADDV)                                                                                    \
     X(oSSUBV)                                                                                    \
     X(oSMULV)                                                                                    \
+    X(oSMODK)                                                                                    \
     X(oVF)     /* push a subroutine local: `kind` its frame slot */                              \
     X(oUCALL)  /* call of a subroutine with the numbers above the free entry, ends the run */    \
     X(oRETURN) /* return of the number on top from a subroutine, ends the run */                 \
@@ -120,8 +140,9 @@ enum OpCode : unsigned char {
 };
 
 struct Op {
+    const void *addr;  // the evaluator's code for `code` (filled in when the operations first run)
     unsigned char code;
-    signed char pops, pushes;  // effect of an oCALL on the real stack
+    signed char pops, pushes;  // effect of an oCALL on the real stack (see vector_of for elements)
     signed char mode;          // mode of oARRAY; or/and of oSKIPIF; a joined run's decision
     int kind;                  // function kind of oFN; number of indices of oARRAY
     double k;                  // constant of oK and the ...K forms
@@ -133,6 +154,7 @@ struct Op {
 
 struct Fused {
     bool sequence;   // commands run by their own executors, one after the other
+    bool threaded;   // each of its own operations' `addr` is filled in
     int append;      // a$ = a$ + ...: 0 no, 'k' literal, 'v' variable, 'c' chr$ of the ops
     Command *tail;   // the literal's or variable's command, or chr$'s
     Command *store;  // POPSTRSYM of the variable
@@ -162,6 +184,8 @@ struct Segment {
     Entry *entries;
     int entry_count;
     Op *ops;
+    int count;      // operations before the closing oEND
+    bool threaded;  // each operation's `addr` is filled in
 };
 
 constexpr int MAX_DEPTH = 32;
@@ -547,6 +571,7 @@ Command *install_run(Command *first, Command *last, const Op *ops, int count, bo
     fused->count = count;
     fused->own_count = count;
     fused->depth = 0;
+    fused->threaded = false;
     fused->segment = nullptr;
     fused->base = fused->start = fused->ops;
     memcpy(fused->ops, ops, sizeof(Op) * count);
@@ -604,58 +629,35 @@ bool ends_run(int code) {
     }
 }
 
-// The operation that stores b op k or b op c, for the operation with k or c.
-int store_form(int code) {
+// The operation that pushes b op k or b op c, for the operation with k or c.
+int push_form(int code) {
     switch (code) {
-        case oADDK: return oSADDK;
-        case oSUBK: return oSSUBK;
-        case oMULK: return oSMULK;
-        case oDIVK: return oSDIVK;
-        case oADDV: return oSADDV;
-        case oSUBV: return oSSUBV;
-        case oMULV: return oSMULV;
+        case oADDK: return oPADDK;
+        case oSUBK: return oPSUBK;
+        case oMULK: return oPMULK;
+        case oDIVK: return oPDIVK;
+        case oADDV: return oPADDV;
+        case oSUBV: return oPSUBV;
+        case oMULV: return oPMULV;
+        case oMODK: return oPMODK;
         default: return -1;
     }
 }
 
-// Whether none of the operations can leave the run (or jump within it).
+// The operation that stores b op k or b op c, for the one that pushes it.
+int store_form(int code) { return code >= oPADDK && code <= oPMODK ? oSADDK + (code - oPADDK) : -1; }
+
+// Whether none of the operations can leave the run (or jump within it):
+// constants, variables, arithmetic but powers, comparisons, logic, the
+// built-in functions and the forms with an operand folded in (ranges of
+// the list of operations).
 bool all_stay(const Op *op, const Op *end) {
     for (; op != end; ++op) {
-        switch (op->code) {
-            case oK:
-            case oV:
-            case oVF:
-            case oADD:
-            case oSUB:
-            case oMUL:
-            case oDIV:
-            case oNEG:
-            case oLT:
-            case oGT:
-            case oLE:
-            case oGE:
-            case oEQ:
-            case oNE:
-            case oAND:
-            case oOR:
-            case oNOT:
-            case oFN:
-            case oMOD:
-            case oADDK:
-            case oSUBK:
-            case oMULK:
-            case oADDV:
-            case oSUBV:
-            case oMULV:
-            case oLTK:
-            case oGTK:
-            case oLEK:
-            case oGEK:
-            case oEQK:
-            case oNEK:
-            case oDIVK: break;
-            default: return false;
-        }
+        int code = op->code;
+        bool stays = code == oK || code == oV || code == oVF || (code >= oADD && code <= oDIV) ||
+                     (code >= oNEG && code <= oFN) || code == oMOD || code == oMODK ||
+                     (code >= oADDK && code <= oDIVK) || (code >= oPADDK && code <= oPMODK);
+        if (!stays) return false;
     }
     return true;
 }
@@ -802,10 +804,12 @@ void collect(Command *first, Op *ops, int &count, int &depth, int &lowest, int &
         if (cmd->type == cPUSHFREE) free_at = depth;
         if (array) free_at = NO_LIST;
         // Fold a constant or variable pushed right before a binary operation.
-        if (count > 0 && op.pops == 2 && !array && op.code != oCALL && op.code != oFN && op.code != oMOD) {
+        if (count > 0 && op.pops == 2 && !array && op.code != oCALL && op.code != oFN) {
             Op &previous = ops[count - 1];
             int folded = -1;
-            if (previous.code == oK && op.code == oDIV)
+            if (op.code == oMOD)
+                folded = previous.code == oK ? oMODK : -1;
+            else if (previous.code == oK && op.code == oDIV)
                 folded = std::fabs(previous.k) < DBL_MIN ? -1 : oDIVK;
             else if (previous.code == oK)
                 folded = folded_code(op.code, true);
@@ -816,6 +820,15 @@ void collect(Command *first, Op *ops, int &count, int &depth, int &lowest, int &
                 previous.last = cmd;
                 previous.pops = 1;
                 previous.pushes = 1;
+                if (count >= 2 && ops[count - 2].code == oV && push_form(folded) >= 0) {
+                    // b op k or b op c: one operation.
+                    Op &load = ops[count - 2];
+                    load.code = static_cast<unsigned char>(push_form(folded));
+                    load.k = previous.k;
+                    load.cmd2 = previous.cmd;
+                    load.last = cmd;
+                    --count;
+                }
                 depth = below + pushes;
                 if (below < lowest) lowest = below;
                 last = cmd;
@@ -825,15 +838,12 @@ void collect(Command *first, Op *ops, int &count, int &depth, int &lowest, int &
                 continue;
             }
         }
-        if (op.code == oST && count >= 2 && ops[count - 2].code == oV && store_form(ops[count - 1].code) >= 0) {
+        if (op.code == oST && count >= 1 && store_form(ops[count - 1].code) >= 0) {
             // a = b op k or a = b op c: one operation.
-            Op &load = ops[count - 2], &operation = ops[count - 1];
-            load.code = static_cast<unsigned char>(store_form(operation.code));
-            load.k = operation.k;
-            load.cmd2 = operation.cmd;
-            load.last = cmd;
-            load.pops = load.pushes = 0;
-            --count;
+            Op &operation = ops[count - 1];
+            operation.code = static_cast<unsigned char>(store_form(operation.code));
+            operation.last = cmd;
+            operation.pops = operation.pushes = 0;
             if (below < lowest) lowest = below;
             depth = below + pushes;
             last = cmd;
@@ -846,6 +856,12 @@ void collect(Command *first, Op *ops, int &count, int &depth, int &lowest, int &
             op.cmd2 = ops[count - 1].cmd;
             op.pops = 0;
             count -= 2;
+        } else if (op.code == oASET1 && count >= 3 && ops[count - 1].code == oK && ops[count - 2].code == oV &&
+                   ops[count - 3].code == oFREE) {
+            op.code = oASETVK;
+            op.cmd2 = ops[count - 2].cmd;
+            op.k = ops[count - 1].k;
+            count -= 3;
         } else if ((op.code == oAGET1 || op.code == oASET1) && ops[saved.count].code == oFREE &&
                    all_stay(ops + saved.count + 1, ops + count)) {
             // Nothing in the index list leaves the run: its free entry is
@@ -854,6 +870,9 @@ void collect(Command *first, Op *ops, int &count, int &depth, int &lowest, int &
             --count;
             op.code = op.code == oAGET1 ? oAGETX : oASETX;
         }
+        if (op.code == oAGET1 || op.code == oASET1 || op.code == oAGETV || op.code == oAGETX || op.code == oASETX ||
+            op.code == oASETVK)
+            op.pushes = 0;
         ops[count++] = op;
         if (below < lowest) lowest = below;
         depth = below + pushes;
@@ -1033,6 +1052,7 @@ Command *build_append(Command *first) {
     fused->count = count;
     fused->own_count = count;
     fused->depth = 0;
+    fused->threaded = false;
     fused->segment = nullptr;
     fused->base = fused->start = fused->ops;
     if (count) memcpy(fused->ops, ops, sizeof(Op) * count);
@@ -1121,6 +1141,19 @@ inline bool leads_to(Command *at, Command *head) {
     return at->next == head;
 }
 
+// The operations of a run (its segment's, when it enters one), each holding
+// the address of its code from the first time the run is entered on.
+const Op *threaded_base(Fused *fused, const void *const *labels) {
+    bool &threaded = fused->segment ? const_cast<Segment *>(fused->segment)->threaded : fused->threaded;
+    if (!threaded) {
+        Op *each = const_cast<Op *>(fused->base);
+        for (Op *end = each + (fused->segment ? fused->segment->count : fused->count) + 1; each != end; ++each)
+            each->addr = labels[each->code];
+        threaded = true;
+    }
+    return fused->base;
+}
+
 // When the command after `at` is a numeric run, makes it the one to run.
 inline bool numeric_after(Command *at, Command *&head, Fused *&fused) {
     Command *next = at->next;
@@ -1142,11 +1175,42 @@ inline void fall_through(Command *decide) {
 
 // The array of an element command in a run when it is a plain numeric
 // array of one dimension and the command has been resolved as such.
-inline const Array *vector_of(const Command *cmd, int mode) {
+// What the command is does not change once it is that: the operation
+// remembers it (in `pushes`, which element operations do not use).
+inline const Array *vector_of(const Op *op, int mode) {
+    const Command *cmd = op->cmd;
     const Symbol *symbol = static_cast<const Symbol *>(cmd->symbol);
-    if (!symbol || cmd->type != cDOARRAY || cmd->count != 1 || cmd->aux != mode) return nullptr;
+    if (!symbol) return nullptr;
+    if (!op->pushes) {
+        if (cmd->type != cDOARRAY || cmd->count != 1 || cmd->aux != mode) return nullptr;
+        const_cast<Op *>(op)->pushes = 1;
+    }
     const Array *array = static_cast<const Array *>(symbol->pointer);
     return array && array->kind == 'd' && array->dimensions == 1 ? array : nullptr;
+}
+
+// to_int(x) != 0 without the conversion: |x| >= 1 (NaN is 0, the large
+// values saturate).
+inline bool truthy(double x) { return std::fabs(x) >= 1.0; }
+
+// Whether a for loop's variable is still within its start and limit.
+inline bool within(double from, double limit, double step, double value) {
+    return (step >= 0 && from <= value && value <= limit) || (step <= 0 && limit <= value && value <= from);
+}
+
+// The value of b op k or b op c (b read first).
+inline double pushed(const Op &op) {
+    double left = *number_slot(op.cmd);
+    switch (op.code) {
+        case oPADDK: return left + op.k;
+        case oPSUBK: return left - op.k;
+        case oPMULK: return left * op.k;
+        case oPDIVK: return left / op.k;
+        case oPADDV: return left + *number_slot(op.cmd2);
+        case oPSUBV: return left - *number_slot(op.cmd2);
+        case oPMODK: return modulo_of(left, op.k);
+        default: return left * *number_slot(op.cmd2);
+    }
 }
 
 // Evaluates the operand of chr$ in an append: the operations that report
@@ -1178,6 +1242,14 @@ double evaluate(const Op *op, const Op *end) {
             case oSUBV: v[d - 1] -= *number_slot(op->cmd); break;
             case oMULV: v[d - 1] *= *number_slot(op->cmd); break;
             case oDIVK: v[d - 1] /= op->k; break;
+            case oPADDK:
+            case oPSUBK:
+            case oPMULK:
+            case oPDIVK:
+            case oPADDV:
+            case oPSUBV:
+            case oPMULV:
+            case oPMODK: v[d++] = pushed(*op); break;
             case oNEG: v[d - 1] = -v[d - 1]; break;
             case oLT:
             case oGT:
@@ -1207,6 +1279,7 @@ double evaluate(const Op *op, const Op *end) {
                 --d;
                 v[d - 1] = modulo_of(v[d - 1], v[d]);
                 break;
+            case oMODK: v[d - 1] = modulo_of(v[d - 1], op->k); break;
             case oFN:
                 if (op->pops == 2) {
                     --d;
@@ -1345,6 +1418,7 @@ int branch_form(int code) {
     if (code >= oLT && code <= oNE) return oBLT + (code - oLT);
     if (code >= oLTK && code <= oNEK) return oBLTK + (code - oLTK);
     if (code >= oBLT && code <= oBNEK) return -2;
+    if (code >= oBVLTK && code <= oBVNEK) return -2;
     return -1;
 }
 
@@ -1392,6 +1466,11 @@ Command *build_segment(Command *first) {
                     op.mode = 0;
                     op.to = nullptr;
                     if (op.code == oJUMP) op.cmd2 = nullptr;
+                    if (op.code == oLOOP && count - 1 > at && ops[count - 1].code == oK && !skipped_to(fused, i - 1)) {
+                        // A constant step is part of the pass.
+                        op.code = oLOOPK;
+                        op.k = ops[--count].k;
+                    }
                     if (op.code == oBRANCH && i > 0 && branch_form(ops[count - 1].code) >= 0 && !skipped_to(fused, i)) {
                         // The comparison decides at once.
                         Op &compare = ops[count - 1];
@@ -1399,12 +1478,23 @@ Command *build_segment(Command *first) {
                         compare.cmd = op.cmd;
                         compare.last = op.last;
                         compare.to = nullptr;
+                        int code = compare.code;
+                        if (code >= oBLTK && code <= oBNEK && count - 2 >= at && ops[count - 2].code == oV &&
+                            !skipped_to(fused, i - 1)) {
+                            // Of a variable: one operation.
+                            Op &load = ops[count - 2];
+                            load.code = static_cast<unsigned char>(oBVLTK + (code - oBLTK));
+                            load.k = compare.k;
+                            load.last = compare.last;
+                            load.to = nullptr;
+                            --count;
+                        }
                         continue;
                     }
                 }
                 ops[count++] = op;
             }
-            end = ops[count - 1].code == oLOOP ? ops[count - 1].last : fused->last;
+            end = ops[count - 1].code == oLOOP || ops[count - 1].code == oLOOPK ? ops[count - 1].last : fused->last;
             // Numbers it leaves are for the command after the segment.
             leaves = fused->depth != 0;
             grow(heads, runs, head_room);
@@ -1440,14 +1530,17 @@ Command *build_segment(Command *first) {
     segment->entries = entries;
     segment->entry_count = entry_count;
     segment->ops = ops;
+    segment->count = count;
+    segment->threaded = false;
     grow(all_segments, segment_count, segment_room);
     all_segments[segment_count++] = segment;
     // Where decisions and loop passes go on when they hold: after the goto
     // that follows them.
     for (int i = 0; i < count; ++i) {
         Op &op = ops[i];
-        if (op.code != oBRANCH && op.code != oLOOP && branch_form(op.code) != -2) continue;
-        Command *decide = op.code == oLOOP ? op.last : op.cmd;
+        bool pass = op.code == oLOOP || op.code == oLOOPK;
+        if (op.code != oBRANCH && !pass && branch_form(op.code) != -2) continue;
+        Command *decide = op.last;
         Command *jump_cmd = decide->next;
         int at = jump_cmd && jump_cmd != cmdhead ? find_entry(segment, jump_cmd->next) : -1;
         op.to = at >= 0 ? ops + at : nullptr;
@@ -1546,7 +1639,7 @@ inline void run_one(Command *head) {
         return;
     }
     // Each operation jumps straight to the next one's code.
-#define NEXT goto *labels[(++op)->code]
+#define NEXT goto *(++op)->addr
     static const void *const labels[] = {
 #define AS_LABEL(name) &&L_##name,
         FUSED_OPERATIONS(AS_LABEL)
@@ -1556,7 +1649,7 @@ inline void run_one(Command *head) {
     double v[MAX_DEPTH];
     int d, mirrored;
     const Op *op;
-    const Op *base;
+    const Op *base = threaded_base(fused, labels);
 #ifdef ORV_FUZZ
 #define BUDGET                                                    \
     if (--fuzz_budget < 0) {                                      \
@@ -1574,7 +1667,6 @@ restart:
         return;
     }
 #endif
-    base = fused->base;  // a call or return may have gone on in another run
     d = fused->preload;
     mirrored = d;
     if (d && !read_top(v, d)) {
@@ -1584,7 +1676,7 @@ restart:
         return;
     }
     op = fused->start;
-    goto *labels[op->code];
+    goto * op->addr;
 L_oK:
     v[d++] = op->k;
     NEXT;
@@ -1676,11 +1768,11 @@ L_oNEG:
 #undef COMPARES_K
 L_oAND:
     --d;
-    v[d - 1] = (to_int(v[d - 1]) != 0 && to_int(v[d]) != 0) ? 1 : 0;
+    v[d - 1] = (truthy(v[d - 1]) && truthy(v[d])) ? 1 : 0;
     NEXT;
 L_oOR:
     --d;
-    v[d - 1] = (to_int(v[d - 1]) != 0 || to_int(v[d]) != 0) ? 1 : 0;
+    v[d - 1] = (truthy(v[d - 1]) || truthy(v[d])) ? 1 : 0;
     NEXT;
 L_oNOT:
     v[d - 1] = to_int(v[d - 1]) == 0 ? 1 : 0;
@@ -1698,8 +1790,7 @@ L_oFN:
 L_oFORCHECK : {
     double value = v[d - 1], step = v[d - 2], limit = v[d - 3], from = v[d - 4];
     d -= 3;
-    bool inside = (step >= 0 && from <= value && value <= limit) || (step <= 0 && limit <= value && value <= from);
-    v[d - 1] = inside ? 1 : 0;
+    v[d - 1] = within(from, limit, step, value) ? 1 : 0;
     NEXT;
 }
 L_oCALL : {
@@ -1715,7 +1806,7 @@ L_oFREE:
     v[d++] = 0;
     NEXT;
 L_oAGET1 : {
-    const Array *array = vector_of(op->cmd, 0);
+    const Array *array = vector_of(op, 0);
     double x = v[d - 1];
     if (!array || !(x > -1.0 && x < array->bounds[0])) goto L_oARRAY;
     --d;
@@ -1723,7 +1814,7 @@ L_oAGET1 : {
     NEXT;
 }
 L_oASET1 : {
-    const Array *array = vector_of(op->cmd, 1);
+    const Array *array = vector_of(op, 1);
     double x = v[d - 2];
     if (!array || !(x > -1.0 && x < array->bounds[0])) goto L_oARRAY;
     static_cast<double *>(array->elements)[static_cast<int>(x)] = v[d - 1];
@@ -1731,7 +1822,7 @@ L_oASET1 : {
     NEXT;
 }
 L_oAGETV : {
-    const Array *array = vector_of(op->cmd, 0);
+    const Array *array = vector_of(op, 0);
     double x = *number_slot(op->cmd2);
     if (array && x > -1.0 && x < array->bounds[0]) {
         v[d++] = static_cast<const double *>(array->elements)[static_cast<int>(x)];
@@ -1743,7 +1834,7 @@ L_oAGETV : {
     goto L_oARRAY;
 }
 L_oAGETX : {
-    const Array *array = vector_of(op->cmd, 0);
+    const Array *array = vector_of(op, 0);
     double x = v[d - 1];
     if (array && x > -1.0 && x < array->bounds[0]) {
         v[d - 1] = static_cast<const double *>(array->elements)[static_cast<int>(x)];
@@ -1754,7 +1845,7 @@ L_oAGETX : {
     goto L_oARRAY;
 }
 L_oASETX : {
-    const Array *array = vector_of(op->cmd, 1);
+    const Array *array = vector_of(op, 1);
     double x = v[d - 2], value = v[d - 1];
     if (array && x > -1.0 && x < array->bounds[0]) {
         static_cast<double *>(array->elements)[static_cast<int>(x)] = value;
@@ -1764,6 +1855,18 @@ L_oASETX : {
     v[d - 2] = 0;
     v[d - 1] = x;
     v[d++] = value;
+    goto L_oARRAY;
+}
+L_oASETVK : {
+    const Array *array = vector_of(op, 1);
+    double x = *number_slot(op->cmd2);
+    if (array && x > -1.0 && x < array->bounds[0]) {
+        static_cast<double *>(array->elements)[static_cast<int>(x)] = op->k;
+        NEXT;
+    }
+    v[d++] = 0;
+    v[d++] = x;
+    v[d++] = op->k;
     goto L_oARRAY;
 }
 L_oARRAY : {
@@ -1810,7 +1913,10 @@ L_oUCALL : {
     write_back(v, free_at, mirrored);
     if (cmd->type == cQCALL && call_with_numbers(cmd, v + free_at + 1, args)) {
         // The subroutine's first run goes on here.
-        if (numeric_after(current, head, fused)) goto restart;
+        if (numeric_after(current, head, fused)) {
+            base = threaded_base(fused, labels);
+            goto restart;
+        }
         return;
     }
     push()->type = stFREE;
@@ -1824,7 +1930,10 @@ L_oUCALL : {
 L_oRETURN:
     if (d == 1 && return_number(op->cmd, v[0], mirrored)) {
         // So does the run after the call.
-        if (numeric_after(current, head, fused)) goto restart;
+        if (numeric_after(current, head, fused)) {
+            base = threaded_base(fused, labels);
+            goto restart;
+        }
         return;
     }
     // The plain way out.
@@ -1876,19 +1985,11 @@ L_oLOOP : {
     } else {
         *number_slot(store) = *number_slot(load) + step;
     }
-    double value = *number_slot(check);
-    bool inside = (step >= 0 && from <= value && value <= limit) || (step <= 0 && limit <= value && value <= from);
-    if (op->code == oLOOP) {
+    bool inside = within(from, limit, step, *number_slot(check));
+    if (op->code != oFORLOOP) {
         // In a segment the goto after the decision comes next.
         if (!inside) NEXT;
-        if (op->to) {
-            BUDGET;
-            op = op->to;
-            goto *labels[op->code];
-        }
-        write_back(v, d, mirrored);
-        current = op->last->next;
-        return;
+        goto taken;
     }
     // A joined run goes on here when nothing is left on the stack.
     if (inside && op->mode && d == 0 && mirrored == 0) NEXT;
@@ -1898,6 +1999,20 @@ L_oLOOP : {
     else
         fall_through(op->last);
     return;
+}
+L_oLOOPK : {
+    StackEntry *below = mirrored ? nullptr : stackhead->next;
+    if (!below || below->type > stSWITCH_NUMBER) {
+        // The first pass, or the values mirrored: the step goes on the stack.
+        v[d++] = op->k;
+        goto L_oLOOP;
+    }
+    Command *load = op->cmd2, *store = load->next->next;
+    double from = v[d - 2], limit = v[d - 1], step = op->k;
+    d -= 2;
+    *number_slot(store) = *number_slot(load) + step;
+    if (!within(from, limit, step, *number_slot(store->next))) NEXT;
+    goto taken;
 }
 L_oDECIDE : {
     double value = v[--d];
@@ -1924,9 +2039,9 @@ L_oSKIPIF : {
     double value = v[d - 1];
     if (op->mode ? value != 0 : value == 0) {
         // The short cut's own way: the and/or of the value with itself.
-        v[d - 1] = to_int(value) != 0 ? 1 : 0;
+        v[d - 1] = truthy(value) ? 1 : 0;
         op += op->kind;
-        goto *labels[op->code];
+        goto * op->addr;
     }
     NEXT;
 }
@@ -1940,10 +2055,10 @@ taken:
     if (op->to) {
         BUDGET;
         op = op->to;
-        goto *labels[op->code];
+        goto * op->addr;
     }
     write_back(v, d, mirrored);
-    current = op->cmd->next;
+    current = op->last->next;
     return;
 #define DECIDES(name, test) \
     name:                   \
@@ -1967,8 +2082,21 @@ taken:
     DECIDES_K(L_oBGEK, v[d] >= op->k)
     DECIDES_K(L_oBEQK, v[d] == op->k)
     DECIDES_K(L_oBNEK, v[d] != op->k)
+#define DECIDES_V(name, test)                 \
+    name : {                                  \
+        double value = *number_slot(op->cmd); \
+        if (test) goto taken;                 \
+        NEXT;                                 \
+    }
+    DECIDES_V(L_oBVLTK, value < op->k)
+    DECIDES_V(L_oBVGTK, value > op->k)
+    DECIDES_V(L_oBVLEK, value <= op->k)
+    DECIDES_V(L_oBVGEK, value >= op->k)
+    DECIDES_V(L_oBVEQK, value == op->k)
+    DECIDES_V(L_oBVNEK, value != op->k)
 #undef DECIDES
 #undef DECIDES_K
+#undef DECIDES_V
 L_oJUMP : {
     Command *jump_cmd = op->cmd;
     if (jump_cmd->type != cQGOTO) {
@@ -1992,15 +2120,16 @@ L_oJUMP : {
         own->cmd2 = target;
         own->to = base[at].code == oGO ? base[at].to : base + at;
         own->code = oGO;
+        own->addr = labels[oGO];
     }
     BUDGET;
     op = op->to;
-    goto *labels[op->code];
+    goto * op->addr;
 }
 L_oGO:
     BUDGET;
     op = op->to;
-    goto *labels[op->code];
+    goto * op->addr;
 #define STORES_K(name, operation)                             \
     name : {                                                  \
         double value = *number_slot(op->cmd) operation op->k; \
@@ -2014,6 +2143,36 @@ L_oGO:
         *number_slot(op->last) = value;                        \
         NEXT;                                                  \
     }
+#define PUSHES_K(name, operation)                   \
+    name:                                           \
+    v[d++] = *number_slot(op->cmd) operation op->k; \
+    NEXT;
+#define PUSHES_V(name, operation)                        \
+    name : {                                             \
+        double left = *number_slot(op->cmd);             \
+        v[d++] = left operation * number_slot(op->cmd2); \
+        NEXT;                                            \
+    }
+    PUSHES_K(L_oPADDK, +)
+    PUSHES_K(L_oPSUBK, -)
+    PUSHES_K(L_oPMULK, *)
+    PUSHES_K(L_oPDIVK, /)
+    PUSHES_V(L_oPADDV, +)
+    PUSHES_V(L_oPSUBV, -)
+    PUSHES_V(L_oPMULV, *)
+#undef PUSHES_K
+#undef PUSHES_V
+L_oMODK:
+    v[d - 1] = modulo_of(v[d - 1], op->k);
+    NEXT;
+L_oPMODK:
+    v[d++] = modulo_of(*number_slot(op->cmd), op->k);
+    NEXT;
+L_oSMODK : {
+    double value = modulo_of(*number_slot(op->cmd), op->k);
+    *number_slot(op->last) = value;
+    NEXT;
+}
     STORES_K(L_oSADDK, +)
     STORES_K(L_oSSUBK, -)
     STORES_K(L_oSMULK, *)
