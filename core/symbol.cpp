@@ -204,6 +204,8 @@ Symbol *get_sym(const char *name, int type, int mode) {
 // strings: PUSHSYMLIST, CLEARREFS, NUMPARAM, then REQUIRE, MAKELOCAL and
 // POPDBLSYM/POPSTRSYM for each parameter, REQUIRE of the free entry, POP.
 // A call that supplies exactly such arguments makes the frame at once.
+namespace {
+
 constexpr int MAX_QUICK_PARAMS = 16;
 
 struct FrameParam {
@@ -211,6 +213,8 @@ struct FrameParam {
     const char *key;
     int slot;
 };
+
+}  // namespace
 
 struct FrameShape {
     Command *clear;  // the entry's CLEARREFS
@@ -224,8 +228,12 @@ struct FrameShape {
     FrameParam param[MAX_QUICK_PARAMS];
 };
 
+namespace {
+
 FrameShape **shapes = nullptr;  // by the serial number of the PUSHSYMLIST
 int shape_room = 0;
+
+}  // namespace
 
 void pushsymlist() {
     SymbolList *list = spare_lists;
