@@ -197,6 +197,8 @@ Command *add_command(int type, const char *name) {
     cmd->next_in_chain = nullptr;
     cmd->switch_id = get_switch_id();
     cmd->frame_slot = -1;
+    cmd->frame = nullptr;
+    cmd->seen = 0;
     if (type == cDATA && currlib && !currlib->first_data) {
         currlib->first_data = cmd;
         currlib->current_data = cmd;
@@ -264,7 +266,7 @@ void run_it() {
 #endif
         if (infolevel > NOTE) {
             // The trace shows every command as compiled.
-            if (fused_count) unfuse_all();
+            if (optimized) unfuse_all();
             std_diag("executing", cmd->type, cmd->name);
         }
         switch (cmd->type) {

@@ -17,11 +17,16 @@ void run_fused(Command *cmd);
 // Gives every fused command its own type and operand back.
 void unfuse_all();
 extern int fused_count;
+// Whether optimize_program changed anything that unfuse_all gives back.
+extern bool optimized;
 
 // Marks (in `aux`) a CLEARREFS of a subroutine whose commands keep no symbols.
 constexpr int NOTHING_TO_FORGET = 1;
 inline void forget_refs(Command *clear) {
-    if (clear->aux != NOTHING_TO_FORGET || infolevel > NOTE) clearrefs(clear);
+    if (clear->aux != NOTHING_TO_FORGET || infolevel > NOTE)
+        clearrefs(clear);
+    else if (clear->frame)
+        ++clear->frame->clears;
 }
 
 // Gives the variables of each subroutine's parameters, locals and statics
@@ -63,12 +68,16 @@ inline Symbol *frame_symbol(const Command *cmd) {
 double *resolve_number(Command *cmd);
 // get_sym for the name of a command, without hashing the name each time.
 Symbol *get_sym_of(Command *cmd, int type, int mode);
-// A command that names a subroutine local never fills its cache, so the
+// A command that names a subroutine local fills its cache only with what it
+// found while the local's slot was still empty (see search_number), so the
 // cache is looked at first: a variable of the main program costs no more.
 inline double *number_slot(Command *cmd) {
     if (double *slot = static_cast<double *>(cmd->symbol)) return slot;
     if (cmd->frame_slot >= 0)
-        if (Symbol *symbol = frame_symbol(cmd)) return &symbol->value;
+        if (Symbol *symbol = frame_symbol(cmd)) {
+            cmd->seen = cmd->frame->clears;
+            return &symbol->value;
+        }
     return resolve_number(cmd);
 }
 
@@ -77,6 +86,9 @@ char **resolve_string(Command *cmd);
 inline char **string_slot(Command *cmd) {
     if (char **slot = static_cast<char **>(cmd->symbol)) return slot;
     if (cmd->frame_slot >= 0)
-        if (Symbol *symbol = frame_symbol(cmd)) return reinterpret_cast<char **>(&symbol->pointer);
+        if (Symbol *symbol = frame_symbol(cmd)) {
+            cmd->seen = cmd->frame->clears;
+            return reinterpret_cast<char **>(&symbol->pointer);
+        }
     return resolve_string(cmd);
 }

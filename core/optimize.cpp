@@ -22,6 +22,7 @@
 #include "fastpath.h"
 
 int fused_count = 0;
+bool optimized = false;
 #ifdef ORV_FUZZ
 extern long fuzz_budget;  // core/commands.cpp
 #endif
@@ -994,9 +995,11 @@ Command *build_run(Command *first) {
         }
     }
     if (absorbed < 2) return first->next;
-    // Subroutine locals are read straight from their frame slots.
+    // Parameters are read straight from their frame slots (a local made in
+    // the body may first have been found elsewhere: it keeps its command's way).
     for (int i = 0; i < count; ++i)
-        if (ops[i].code == oV && ops[i].cmd->frame_slot >= 0) {
+        if (ops[i].code == oV && ops[i].cmd->frame_slot >= 0 &&
+            ops[i].cmd->frame_slot < ops[i].cmd->frame->entry_slots) {
             ops[i].code = oVF;
             ops[i].kind = ops[i].cmd->frame_slot;
         }
@@ -1568,6 +1571,7 @@ Command *build_segment(Command *first) {
 
 void optimize_program() {
     if (infolevel > NOTE) return;
+    optimized = true;
     assign_frame_slots();
     for (Command *cmd = cmdroot; cmd && cmd != cmdhead;) {
         if (cmd->type == cFUSED) {
@@ -1607,6 +1611,7 @@ void unfuse_all() {
     }
     segment_count = 0;
     drop_frame_slots();
+    optimized = false;
 }
 
 namespace {
@@ -1689,7 +1694,12 @@ L_oV:
 L_oVF : {
     int slot = op->kind;
     Symbol *local = slot < symhead->slot_count ? symhead->slots[slot] : nullptr;
-    v[d++] = local ? local->value : *number_slot(op->cmd);
+    if (local) {
+        op->cmd->seen = op->cmd->frame->clears;
+        v[d++] = local->value;
+    } else {
+        v[d++] = *number_slot(op->cmd);
+    }
     NEXT;
 }
 L_oST:

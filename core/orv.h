@@ -420,6 +420,7 @@ enum FunctionKind {
 // Records
 
 struct Command;
+struct SubFrame;
 
 // One source file: the main program or an imported library.
 struct Library {
@@ -453,6 +454,11 @@ struct Command {
     // Set before the run: the frame slot of the subroutine local this
     // command names, or a PUSHSYMLIST's number of slots; -1 for none.
     int frame_slot;
+    // The subroutine of such a command (and of its PUSHSYMLIST and
+    // CLEARREFS), and the count of its CLEARREFS when the command last
+    // reached its variable through the slot.
+    SubFrame *frame;
+    unsigned seen;
 };
 
 // One entry of the value stack. The stack grows towards `prev`.
@@ -491,6 +497,13 @@ struct SymbolList {
     // the next call of the same subroutine.
     FrameShape *shape;
     Symbol *own_last;  // its last parameter (or numparams)
+    SubFrame *owner;   // the subroutine whose call this is
+};
+
+// What the run knows of a subroutine with frame slots.
+struct SubFrame {
+    unsigned clears;  // CLEARREFS run (or skipped) in its calls so far
+    int entry_slots;  // slots made by its entry: numparams and the parameters
 };
 
 // An array of numbers or strings. Bounds are stored last dimension first.

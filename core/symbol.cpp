@@ -154,18 +154,21 @@ Symbol *lookup(const char *key, const char *name, int type, int mode) {
     return nullptr;
 }
 
-// Storage of a numeric variable, resolved once per command. A command that
-// names a subroutine local whose frame slot is still empty searches each
-// time: what it finds now may be gone, or hidden by the local, later.
+// Storage of a numeric variable, resolved once per command (until CLEARREFS).
+// A command whose local is made in the body keeps what it finds before that
+// (the global, as a search would have kept it until the next CLEARREFS, which
+// forgets it). A parameter's slot is never empty when the body runs.
+inline bool may_keep(const Command *cmd) { return cmd->frame_slot < 0 || cmd->frame_slot >= cmd->frame->entry_slots; }
+
 __attribute__((noinline)) double *search_number(Command *cmd) {
     double *storage = &lookup(command_key(cmd), cmd->name, syNUMBER, 3)->value;
-    if (cmd->frame_slot < 0) cmd->symbol = storage;
+    if (may_keep(cmd)) cmd->symbol = storage;
     return storage;
 }
 
 __attribute__((noinline)) char **search_string(Command *cmd) {
     char **storage = reinterpret_cast<char **>(&lookup(command_key(cmd), cmd->name, sySTRING, 3)->pointer);
-    if (cmd->frame_slot < 0) cmd->symbol = storage;
+    if (may_keep(cmd)) cmd->symbol = storage;
     return storage;
 }
 
@@ -246,6 +249,7 @@ void pushsymlist() {
     }
     list->slot_count = 0;
     list->shape = nullptr;
+    list->owner = nullptr;
     list->first = list->last = nullptr;
     list->inner = nullptr;
     list->outer = symhead;
@@ -256,6 +260,7 @@ void pushsymlist() {
 
 void pushsymlist_for(Command *cmd) {
     pushsymlist();
+    symhead->owner = cmd->frame;
     int count = cmd->frame_slot;
     if (count <= 0) return;
     SymbolList *list = symhead;
@@ -369,7 +374,8 @@ int ref_list_room = 0;
 // Whether a named command may keep a symbol in its cache: not when it
 // reaches a local through its frame slot, nor when it calls a subroutine.
 bool keeps_reference(const Command *cmd) {
-    if (cmd->frame_slot >= 0) return false;
+    if (infolevel > NOTE) return true;  // the trace counts every named command
+    if (cmd->frame_slot >= 0) return may_keep(cmd);
     switch (cmd->type) {
         case cCLEARREFS:
         case cCALL:
@@ -491,8 +497,11 @@ Command *assign_slots(Command *push) {
     while (end != cmdhead && end->type != cEND_FUNCTION) end = end->next;
     if (end == cmdhead) return end;
     FrameLocal *locals = nullptr;
-    int count = 0, room = 0;
+    int count = 0, room = 0, entry_slots = -1;
     for (Command *cmd = push; cmd != end; cmd = cmd->next) {
+        // The entry ends with the check of the free entry and its POP.
+        if (entry_slots < 0 && cmd->type == cPOP && cmd->prev->type == cREQUIRE && cmd->prev->count == stFREE)
+            entry_slots = count;
         bool declares = cmd->type == cMAKELOCAL || cmd->type == cMAKESTATIC || cmd->type == cNUMPARAM;
         int type = variable_type(cmd);
         if (!declares || type < 0 || !cmd->name || slot_of(locals, count, cmd, type) >= 0) continue;
@@ -502,10 +511,15 @@ Command *assign_slots(Command *push) {
         }
         locals[count++] = FrameLocal{cmd->name, plain_length(cmd), type};
     }
-    for (Command *cmd = push; count && cmd != end; cmd = cmd->next) {
+    SubFrame *frame = static_cast<SubFrame *>(my_malloc(sizeof(SubFrame)));
+    frame->clears = 1;  // above every command's `seen`
+    frame->entry_slots = entry_slots < 0 ? 0 : entry_slots;
+    for (Command *cmd = push; cmd != end; cmd = cmd->next) {
         int type = variable_type(cmd);
-        if (type >= 0 && cmd->name) cmd->frame_slot = slot_of(locals, count, cmd, type);
+        if (count && type >= 0 && cmd->name) cmd->frame_slot = slot_of(locals, count, cmd, type);
+        if (cmd->frame_slot >= 0 || cmd->type == cCLEARREFS) cmd->frame = frame;
     }
+    push->frame = frame;
     push->frame_slot = count;
     my_free(locals);
     shape_entry(push);
@@ -619,10 +633,38 @@ Command *enter_frame_numbers(Command *push, const double *values, int count) {
     return shape->last;
 }
 
+namespace {
+
+// The nearest call of `frame`'s subroutine in progress.
+SymbolList *nearest_call(const SubFrame *frame) {
+    for (SymbolList *list = symhead; list; list = list->outer)
+        if (list->owner == frame) return list;
+    return nullptr;
+}
+
+// What the cache of a command reaching its local through a slot would hold,
+// had it searched: the local, when it reached it since the subroutine's last
+// CLEARREFS; nothing otherwise.
+void keep_as_searched(Command *cmd) {
+    if (cmd->symbol || !cmd->frame || cmd->seen != cmd->frame->clears) return;
+    SymbolList *list = nearest_call(cmd->frame);
+    Symbol *local = list && cmd->frame_slot < list->slot_count ? list->slots[cmd->frame_slot] : nullptr;
+    if (!local) return;
+    if (variable_type(cmd) == sySTRING)
+        cmd->symbol = &local->pointer;
+    else
+        cmd->symbol = &local->value;
+}
+
+}  // namespace
+
 void drop_frame_slots() {
     // Calls in progress may hold their shape: it stays, switched off.
     for (int i = 0; i < shape_room; ++i)
         if (shapes[i]) shapes[i]->disabled = true;
+    // The commands go on as if they had searched all along.
+    for (Command *cmd = cmdroot; cmd && cmd != cmdhead; cmd = cmd->next)
+        if (cmd->frame_slot >= 0 && cmd->type != cPUSHSYMLIST) keep_as_searched(cmd);
     for (Command *cmd = cmdroot; cmd && cmd != cmdhead; cmd = cmd->next) {
         cmd->frame_slot = -1;
         if (cmd->type == cCLEARREFS) cmd->aux = 0;
@@ -632,6 +674,7 @@ void drop_frame_slots() {
 }
 
 void clearrefs(Command *cmd) {
+    if (cmd->frame) ++cmd->frame->clears;
     if (cmd->aux == NOTHING_TO_FORGET && !debugging()) return;
     int count = 0;
     if (RefList *refs = refs_of(cmd)) {
