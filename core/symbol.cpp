@@ -374,7 +374,9 @@ int ref_list_room = 0;
 // Whether a named command may keep a symbol in its cache: not when it
 // reaches a local through its frame slot, nor when it calls a subroutine.
 bool keeps_reference(const Command *cmd) {
-    if (infolevel > NOTE) return true;  // the trace counts every named command
+    // The trace counts every named command; so do the lists gathered once
+    // the trace has been on (the commands then cache as they always did).
+    if (infolevel > NOTE || !optimized) return true;
     if (cmd->frame_slot >= 0) return may_keep(cmd);
     switch (cmd->type) {
         case cCLEARREFS:
