@@ -130,6 +130,7 @@ namespace {
     X(oSMULV)                                                                                    \
     X(oSMODK)                                                                                    \
     X(oVF)     /* push a subroutine local: `kind` its frame slot */                              \
+    X(oOUT)    /* a resolved goto of a segment to `cmd2` outside it */                           \
     X(oUCALL)  /* call of a subroutine with the numbers above the free entry, ends the run */    \
     X(oRETURN) /* return of the number on top from a subroutine, ends the run */                 \
     X(oEND)    /* end of the operations */
@@ -2069,6 +2070,10 @@ taken:
     }
     write_back(v, d, mirrored);
     current = op->last->next;
+    if (numeric_after(current, head, fused)) {
+        base = threaded_base(fused, labels);
+        goto restart;
+    }
     return;
 #define DECIDES(name, test) \
     name:                   \
@@ -2120,9 +2125,12 @@ L_oJUMP : {
     if (target != op->cmd2) {
         int at = find_entry(fused->segment, target->next);
         if (at < 0) {
-            write_back(v, d, mirrored);
-            current = target;
-            return;
+            // From now on it leaves at once.
+            Op *own = const_cast<Op *>(op);
+            own->cmd2 = target;
+            own->code = oOUT;
+            own->addr = labels[oOUT];
+            goto * own->addr;
         }
         // A resolved goto keeps its target: from now on it jumps at once,
         // past a resolved jump it lands on.
@@ -2136,6 +2144,15 @@ L_oJUMP : {
     op = op->to;
     goto * op->addr;
 }
+L_oOUT:
+    write_back(v, d, mirrored);
+    current = op->cmd2;
+    // A numeric run right after the destination goes on here.
+    if (numeric_after(current, head, fused)) {
+        base = threaded_base(fused, labels);
+        goto restart;
+    }
+    return;
 L_oGO:
     BUDGET;
     op = op->to;
