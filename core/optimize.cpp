@@ -1217,6 +1217,20 @@ inline double pushed(const Op &op) {
     }
 }
 
+// Applies the built-in function of `op` to the values on top of `v`;
+// returns the new depth.
+inline int apply_function(const Op *op, double *v, int d) {
+    if (op->pops == 2) {
+        --d;
+        v[d - 1] = compute_function(op->kind, v[d - 1], v[d]);
+    } else if (op->pops == 1) {
+        v[d - 1] = compute_function(op->kind, v[d - 1], 0);
+    } else {
+        v[d++] = compute_function(op->kind, 0, 0);
+    }
+    return d;
+}
+
 // Evaluates the operand of chr$ in an append: the operations that report
 // nothing and store nothing.
 double evaluate(const Op *op, const Op *end) {
@@ -1284,16 +1298,7 @@ double evaluate(const Op *op, const Op *end) {
                 v[d - 1] = modulo_of(v[d - 1], v[d]);
                 break;
             case oMODK: v[d - 1] = modulo_of(v[d - 1], op->k); break;
-            case oFN:
-                if (op->pops == 2) {
-                    --d;
-                    v[d - 1] = compute_function(op->kind, v[d - 1], v[d]);
-                } else if (op->pops == 1) {
-                    v[d - 1] = compute_function(op->kind, v[d - 1], 0);
-                } else {
-                    v[d++] = compute_function(op->kind, 0, 0);
-                }
-                break;
+            case oFN: d = apply_function(op, v, d); break;
             default: break;
         }
     }
@@ -1789,14 +1794,7 @@ L_oNOT:
     v[d - 1] = to_int(v[d - 1]) == 0 ? 1 : 0;
     NEXT;
 L_oFN:
-    if (op->pops == 2) {
-        --d;
-        v[d - 1] = compute_function(op->kind, v[d - 1], v[d]);
-    } else if (op->pops == 1) {
-        v[d - 1] = compute_function(op->kind, v[d - 1], 0);
-    } else {
-        v[d++] = compute_function(op->kind, 0, 0);
-    }
+    d = apply_function(op, v, d);
     NEXT;
 L_oFORCHECK : {
     double value = v[d - 1], step = v[d - 2], limit = v[d - 3], from = v[d - 4];
