@@ -15,6 +15,21 @@ inline int to_int(double x) {
     return static_cast<int>(x);
 }
 
+// int(), frac() and mod(), shared by the function executor and the fused
+// numeric code.
+inline double truncated(double x) { return x >= 0 ? std::floor(x) : -std::floor(-x); }
+
+inline double fraction_part(double x) { return x >= 0 ? x - std::floor(x) : x + std::floor(-x); }
+
+inline double modulo(double x, double y) {
+    double q = std::trunc(x / y);
+    if (!std::isfinite(q)) return x;
+    // The quotient is a 32-bit integer where it fits; beyond that the
+    // truncated double quotient keeps the result meaningful.
+    if (q < 2147483648.0 && q >= -2147483648.0) q = static_cast<int>(q);
+    return x - y * q;
+}
+
 // The text of a popped entry; "" for an entry that holds none.
 inline const char *entry_text(const StackEntry *entry) {
     return entry->type == stSTRING && entry->data ? static_cast<const char *>(entry->data) : "";

@@ -17,19 +17,6 @@ bool is_gui_kind(int kind) {
 
 double random_fraction() { return static_cast<double>(rand()) / 2147483647.0; }
 
-double truncate(double x) { return x >= 0 ? std::floor(x) : -std::floor(-x); }
-
-double fraction(double x) { return x >= 0 ? x - std::floor(x) : x + std::floor(-x); }
-
-double modulo(double x, double y) {
-    double q = std::trunc(x / y);
-    if (!std::isfinite(q)) return x;
-    // The quotient is a 32-bit integer where it fits; beyond that the
-    // truncated double quotient keeps the result meaningful.
-    if (q < 2147483648.0 && q >= -2147483648.0) q = static_cast<int>(q);
-    return x - y * q;
-}
-
 // dec(s, base): digits only, no sign and no prefix.
 double other2dec(const char *text, int base) {
     static const char digits[] = "0123456789abcdef";
@@ -135,8 +122,8 @@ void function(Command *cmd) {
         case fSQR: result = x * x; break;
         case fABS: result = std::fabs(x); break;
         case fSIG: result = x < 0 ? -1 : x > 0 ? 1 : 0; break;
-        case fINT: result = truncate(x); break;
-        case fFRAC: result = fraction(x); break;
+        case fINT: result = truncated(x); break;
+        case fFRAC: result = fraction_part(x); break;
         case fMOD: result = modulo(x, y); break;
         case fMIN: result = (x <= y || std::isnan(x) || std::isnan(y)) ? x : y; break;
         case fMAX: result = x > y ? x : y; break;

@@ -225,16 +225,7 @@ bool pure_function(int kind) {
     }
 }
 
-// The numeric functions, computed exactly as builtins/function.cpp does.
-double truncate_number(double x) { return x >= 0 ? std::floor(x) : -std::floor(-x); }
-double fraction_of(double x) { return x >= 0 ? x - std::floor(x) : x + std::floor(-x); }
-double modulo_of(double x, double y) {
-    double q = std::trunc(x / y);
-    if (!std::isfinite(q)) return x;
-    if (q < 2147483648.0 && q >= -2147483648.0) q = static_cast<int>(q);
-    return x - y * q;
-}
-
+// The pure numeric functions, computed as the function executor computes them.
 double compute_function(int kind, double x, double y) {
     switch (kind) {
         case fSIN: return std::sin(x);
@@ -251,9 +242,9 @@ double compute_function(int kind, double x, double y) {
         case fSQR: return x * x;
         case fABS: return std::fabs(x);
         case fSIG: return x < 0 ? -1 : x > 0 ? 1 : 0;
-        case fINT: return truncate_number(x);
-        case fFRAC: return fraction_of(x);
-        case fMOD: return modulo_of(x, y);
+        case fINT: return truncated(x);
+        case fFRAC: return fraction_part(x);
+        case fMOD: return modulo(x, y);
         case fMIN: return (x <= y || std::isnan(x) || std::isnan(y)) ? x : y;
         case fMAX: return x > y ? x : y;
         case fAND: return to_int(x) & to_int(y);
@@ -1042,28 +1033,12 @@ Command *build_append(Command *first) {
     if (!concat || concat == cmdhead || concat->type != cCONCAT) return first->next;
     Command *store = concat->next;
     if (!store || store == cmdhead || store->type != cPOPSTRSYM || !same_name(first, store)) return first->next;
-    Fused *fused = static_cast<Fused *>(my_malloc(sizeof(Fused) + sizeof(Op) * (count ? count : 1)));
-    fused->sequence = false;
+    Command *after = install_run(first, store, ops, count, false, 0, 0);
+    Fused *fused = static_cast<Fused *>(first->data);
     fused->append = kind;
     fused->tail = tail;
     fused->store = store;
-    fused->head = first;
-    fused->type = first->type;
-    fused->data = first->data;
-    fused->preload = 0;
-    fused->absorbed = 0;
-    fused->last = store;
-    fused->count = count;
-    fused->own_count = count;
-    fused->depth = 0;
-    fused->threaded = false;
-    fused->segment = nullptr;
-    fused->base = fused->start = fused->ops;
-    if (count) memcpy(fused->ops, ops, sizeof(Op) * count);
-    first->type = cFUSED;
-    first->data = fused;
-    remember(fused);
-    return store->next;
+    return after;
 }
 
 // Makes the real stack hold the local values: the `mirrored` top entries of
@@ -1212,7 +1187,7 @@ inline double pushed(const Op &op) {
         case oPDIVK: return left / op.k;
         case oPADDV: return left + *number_slot(op.cmd2);
         case oPSUBV: return left - *number_slot(op.cmd2);
-        case oPMODK: return modulo_of(left, op.k);
+        case oPMODK: return modulo(left, op.k);
         default: return left * *number_slot(op.cmd2);
     }
 }
@@ -1295,9 +1270,9 @@ double evaluate(const Op *op, const Op *end) {
             case oNOT: v[d - 1] = to_int(v[d - 1]) == 0 ? 1 : 0; break;
             case oMOD:
                 --d;
-                v[d - 1] = modulo_of(v[d - 1], v[d]);
+                v[d - 1] = modulo(v[d - 1], v[d]);
                 break;
-            case oMODK: v[d - 1] = modulo_of(v[d - 1], op->k); break;
+            case oMODK: v[d - 1] = modulo(v[d - 1], op->k); break;
             case oFN: d = apply_function(op, v, d); break;
             default: break;
         }
@@ -1951,7 +1926,7 @@ L_oRETURN:
     return;
 L_oMOD:
     --d;
-    v[d - 1] = modulo_of(v[d - 1], v[d]);
+    v[d - 1] = modulo(v[d - 1], v[d]);
     NEXT;
 L_oGOTO : {
     write_back(v, d, mirrored);
@@ -2188,13 +2163,13 @@ L_oGO:
 #undef PUSHES_K
 #undef PUSHES_V
 L_oMODK:
-    v[d - 1] = modulo_of(v[d - 1], op->k);
+    v[d - 1] = modulo(v[d - 1], op->k);
     NEXT;
 L_oPMODK:
-    v[d++] = modulo_of(*number_slot(op->cmd), op->k);
+    v[d++] = modulo(*number_slot(op->cmd), op->k);
     NEXT;
 L_oSMODK : {
-    double value = modulo_of(*number_slot(op->cmd), op->k);
+    double value = modulo(*number_slot(op->cmd), op->k);
     *number_slot(op->last) = value;
     NEXT;
 }
