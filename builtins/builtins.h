@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 
+#include "maths.h"
 #include "orv.h"
 
 // A double as a 32-bit integer, truncated toward zero; NaN gives 0 and
@@ -17,12 +18,12 @@ inline int to_int(double x) {
 
 // int(), frac() and mod(), shared by the function executor and the fused
 // numeric code.
-inline double truncated(double x) { return x >= 0 ? std::floor(x) : -std::floor(-x); }
+inline double truncated(double x) { return x >= 0 ? maths::floor(x) : -maths::floor(-x); }
 
-inline double fraction_part(double x) { return x >= 0 ? x - std::floor(x) : x + std::floor(-x); }
+inline double fraction_part(double x) { return x >= 0 ? x - maths::floor(x) : x + maths::floor(-x); }
 
 inline double modulo(double x, double y) {
-    double q = std::trunc(x / y);
+    double q = maths::trunc(x / y);
     if (!std::isfinite(q)) return x;
     // The quotient is a 32-bit integer where it fits; beyond that the
     // truncated double quotient keeps the result meaningful.

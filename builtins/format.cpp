@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "builtins.h"
+#include "maths.h"
 
 namespace {
 
@@ -70,10 +71,10 @@ int picture_format(char *dest, double x, const char *format, const char *separat
     } else {
         bool negative = x < 0;
         double magnitude = std::fabs(x);
-        double rounding = 0.5 * std::pow(10.0, -after);
+        double rounding = 0.5 * maths::pow(10.0, -after);
         if (magnitude <= rounding) negative = false;
         double v = magnitude + rounding;
-        double n = std::floor(v);
+        double n = maths::floor(v);
         double f = v - n;
         if (!(f >= 0 && f <= 1)) f = 0;
         int dot = before + commas;
@@ -89,9 +90,9 @@ int picture_format(char *dest, double x, const char *format, const char *separat
                 if (format[pos] == ',') {
                     dest[pos] = ',';
                 } else {
-                    double digit = std::fmod(n, 10.0);
+                    double digit = maths::fmod(n, 10.0);
                     dest[pos] = static_cast<char>('0' + static_cast<int>(digit));
-                    n = std::floor(n / 10.0);
+                    n = maths::floor(n / 10.0);
                 }
             }
             if (n > 0) fits = false;
@@ -145,7 +146,7 @@ void format_integer(char *out, long value) {
 
 void format_g(char *out, size_t room, double x) {
     // %g prints an integer below 10^6 in magnitude as its plain digits.
-    if (x == std::trunc(x) && std::fabs(x) < 1e6 && !(x == 0 && std::signbit(x)))
+    if (x == maths::trunc(x) && std::fabs(x) < 1e6 && !(x == 0 && std::signbit(x)))
         format_integer(out, static_cast<long>(x));
     else
         snprintf(out, room, "%g", x);

@@ -5,15 +5,16 @@
 #include <cstring>
 
 #include "builtins.h"
+#include "maths.h"
 
-namespace {
-
-bool is_gui_kind(int kind) {
+bool is_gui_function(int kind) {
     return (kind >= fGETMESSAGES && kind <= fCLIPBOARDPASTE) || (kind >= fGETTRANSLATION && kind <= fTABVIEWGET) ||
            (kind >= fGETSAVEFILEPANEL2 && kind <= fTHREADGET) || (kind >= fCOLUMNBOXGET && kind <= fPRINTER) ||
            kind == fCREATEIMAGE || kind == fPOPUPMENU || kind == fNEWALERT || kind == fCREATESVG ||
            kind == fCREATEIMAGE2;
 }
+
+namespace {
 
 double random_fraction() { return static_cast<double>(rand()) / 2147483647.0; }
 
@@ -81,7 +82,7 @@ int function_arg_count(int kind) {
 
 void function(Command *cmd) {
     int kind = cmd->count;
-    if (is_gui_kind(kind)) {
+    if (is_gui_function(kind)) {
         gui_function(cmd, kind);
         return;
     }
@@ -108,17 +109,17 @@ void function(Command *cmd) {
     switch (kind) {
         case fRAN0: result = random_fraction(); break;
         case fRAN: result = random_fraction() * x; break;
-        case fSIN: result = std::sin(x); break;
-        case fASIN: result = std::asin(x); break;
-        case fCOS: result = std::cos(x); break;
-        case fACOS: result = std::acos(x); break;
-        case fTAN: result = std::tan(x); break;
-        case fATAN: result = std::atan(x); break;
-        case fATAN2: result = std::atan2(x, y); break;
-        case fEXP: result = std::exp(x); break;
-        case fLOG: result = std::log(x); break;
-        case fLOG2: result = std::log(x) / std::log(y); break;
-        case fSQRT: result = std::sqrt(x); break;
+        case fSIN: result = maths::sin(x); break;
+        case fASIN: result = maths::asin(x); break;
+        case fCOS: result = maths::cos(x); break;
+        case fACOS: result = maths::acos(x); break;
+        case fTAN: result = maths::tan(x); break;
+        case fATAN: result = maths::atan(x); break;
+        case fATAN2: result = maths::atan2(x, y); break;
+        case fEXP: result = maths::exp(x); break;
+        case fLOG: result = maths::log(x); break;
+        case fLOG2: result = maths::log(x) / maths::log(y); break;
+        case fSQRT: result = maths::sqrt(x); break;
         case fSQR: result = x * x; break;
         case fABS: result = std::fabs(x); break;
         case fSIG: result = x < 0 ? -1 : x > 0 ? 1 : 0; break;

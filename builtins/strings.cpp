@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "builtins.h"
+#include "maths.h"
 
 namespace {
 
@@ -32,19 +33,19 @@ char *dec2other(double x, int base) {
     static const char digits[] = "0123456789abcdef";
     if (std::isnan(x)) return my_strdup("nan");
     if (std::isinf(x)) return my_strdup(x < 0 ? "-inf" : "inf");
-    double a = std::floor(std::fabs(x));
+    double a = maths::floor(std::fabs(x));
     int count = 1;
-    for (double q = a; q >= base; q = std::floor(q / base)) ++count;
+    for (double q = a; q >= base; q = maths::floor(q / base)) ++count;
     bool negative = x < 0;
     char *text = static_cast<char *>(my_malloc(static_cast<size_t>(count) + 2));
     char *p = text;
     if (negative) *p++ = '-';
     p[count] = '\0';
     for (int i = count - 1; i >= 0; --i) {
-        double digit = std::round(a - base * std::floor(a / base));
+        double digit = maths::round(a - base * maths::floor(a / base));
         if (digit < 0 || digit >= base) digit = 0;
         p[i] = digits[static_cast<int>(digit)];
-        a = std::floor(a / base);
+        a = maths::floor(a / base);
     }
     return text;
 }
@@ -131,7 +132,7 @@ void string_function(int kind, StackEntry **args) {
         case fBIN: push_string_owned(dec2other(entry_number(args[0]), 2)); return;
         case fCHR: {
             double x = entry_number(args[0]);
-            double k = std::floor(x);
+            double k = maths::floor(x);
             if (!(k >= 0 && k <= 255)) {
                 errorf(ERROR, "can\xb4t convert %g to character", x);
                 return;

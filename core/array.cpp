@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "maths.h"
 #include "orv.h"
 
 namespace {
@@ -16,7 +17,7 @@ constexpr long MAX_ELEMENTS = INT_MAX;
 // Truncates toward zero into an int, clamping what does not fit.
 int to_int(double value) {
     if (std::isnan(value)) return INT_MIN;
-    value = std::trunc(value);
+    value = maths::trunc(value);
     if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
     if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
     return static_cast<int>(value);

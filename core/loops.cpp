@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "flow.h"
+#include "maths.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ void skipper() {
     double value = pop(stNUMBER)->value;
     Command *choice = current->next;
     // Values below 2 choose the first destination, values beyond the list the last.
-    double n = std::isnan(value) ? 0.0 : std::trunc(value);
+    double n = std::isnan(value) ? 0.0 : maths::trunc(value);
     for (double i = 2; i <= n; ++i) {
         Command *next_pair = choice->next ? choice->next->next : nullptr;
         if (!next_pair || next_pair == cmdhead || next_pair->type == cNOP || choice->next->type != cFINDNOP) break;

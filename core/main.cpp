@@ -290,9 +290,16 @@ void statistics() {
            difftime(execution_end, compilation_end));
 }
 
+[[noreturn]] void run_and_end() {
+    run_it();
+    program_state = psFINISHED;
+    statistics();
+    end_it();
+}
+
 }  // namespace
 
-int mmain(int argc, char **argv) {
+void mmain(int argc, char **argv) {
     string = static_cast<char *>(my_malloc(STRING_BUFFER_SIZE));
     errorstring = static_cast<char *>(my_malloc(STRING_BUFFER_SIZE));
     string[0] = errorstring[0] = '\0';
@@ -346,7 +353,7 @@ int mmain(int argc, char **argv) {
 
     if (errorlevel > ERROR && !check_compat) {
         program_state = psRUNNING;
-        run_it();
+        run_interpreter(run_and_end);
     } else {
         program_state = psFINISHED;
         if (check_compat)

@@ -20,6 +20,7 @@
 
 #include "builtins.h"
 #include "fastpath.h"
+#include "maths.h"
 
 int fused_count = 0;
 bool optimized = false;
@@ -228,17 +229,17 @@ bool pure_function(int kind) {
 // The pure numeric functions, computed as the function executor computes them.
 double compute_function(int kind, double x, double y) {
     switch (kind) {
-        case fSIN: return std::sin(x);
-        case fASIN: return std::asin(x);
-        case fCOS: return std::cos(x);
-        case fACOS: return std::acos(x);
-        case fTAN: return std::tan(x);
-        case fATAN: return std::atan(x);
-        case fATAN2: return std::atan2(x, y);
-        case fEXP: return std::exp(x);
-        case fLOG: return std::log(x);
-        case fLOG2: return std::log(x) / std::log(y);
-        case fSQRT: return std::sqrt(x);
+        case fSIN: return maths::sin(x);
+        case fASIN: return maths::asin(x);
+        case fCOS: return maths::cos(x);
+        case fACOS: return maths::acos(x);
+        case fTAN: return maths::tan(x);
+        case fATAN: return maths::atan(x);
+        case fATAN2: return maths::atan2(x, y);
+        case fEXP: return maths::exp(x);
+        case fLOG: return maths::log(x);
+        case fLOG2: return maths::log(x) / maths::log(y);
+        case fSQRT: return maths::sqrt(x);
         case fSQR: return x * x;
         case fABS: return std::fabs(x);
         case fSIG: return x < 0 ? -1 : x > 0 ? 1 : 0;
@@ -1299,7 +1300,7 @@ void run_append(Fused *fused, Command *head) {
         }
         default: {
             double x = evaluate(fused->ops, fused->ops + fused->count);
-            double k = std::floor(x);
+            double k = maths::floor(x);
             if (!(k >= 0 && k <= 255)) {
                 // chr$ reports it: the statement runs the plain way.
                 execute_original(fused, head);
@@ -1722,13 +1723,13 @@ L_oMULV:
     NEXT;
 L_oPOW : {
     double right = v[--d], left = v[d - 1];
-    if ((left == 0.0 && right <= 0.0) || (left < 0.0 && right != std::trunc(right))) {
+    if ((left == 0.0 && right <= 0.0) || (left < 0.0 && right != maths::trunc(right))) {
         write_back(v, d, mirrored);
         current = op->last;
         error(ERROR, "result is not a real number");
         return;
     }
-    v[d - 1] = std::pow(left, right);
+    v[d - 1] = maths::pow(left, right);
     NEXT;
 }
 L_oNEG:

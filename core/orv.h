@@ -566,7 +566,12 @@ extern char *appdirectory;
 extern int in_wait_child;         // this process is a helper forked by `wait`
 extern time_t compilation_start;  // when compilation began (time$ counts from it)
 
-int mmain(int argc, char **argv);
+// Compiles the program, then runs it through run_interpreter; never returns.
+[[noreturn]] void mmain(int argc, char **argv);
+// Runs `body`, the run of the compiled program, which ends the process: on
+// the calling thread when the program can never use the GUI, else on the
+// interpreter thread, while the calling (main) thread serves the GUI.
+[[noreturn]] void run_interpreter(void (*body)());
 void initialize();
 [[noreturn]] void end_it();
 void signal_handler(int sig);
@@ -865,6 +870,10 @@ void switchlib();
 void gui_command(Command *cmd);
 // Evaluates a GUI query kind of cFUNCTION; pops its arguments and pushes the result.
 void gui_function(Command *cmd, int kind);
+// True for the kinds of cFUNCTION that gui_function evaluates.
+bool is_gui_function(int kind);
+// True when a command of the compiled program can start the GUI.
+bool program_may_use_gui();
 extern int winopened;
 // Ends the process with `code`; quits the GUI first when it was started.
 [[noreturn]] void process_exit(int code);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "maths.h"
 #include "orv.h"
 
 StackEntry *stackroot = nullptr;
@@ -169,12 +170,12 @@ void dblbin(Command *cmd) {
             }
             break;
         case cDBLPOW:
-            if ((left == 0.0 && right <= 0.0) || (left < 0.0 && right != std::trunc(right))) {
+            if ((left == 0.0 && right <= 0.0) || (left < 0.0 && right != maths::trunc(right))) {
                 error(ERROR, "result is not a real number");
                 push();  // the entry is left as it was
                 return;
             }
-            result = std::pow(left, right);
+            result = maths::pow(left, right);
             break;
         default: break;
     }

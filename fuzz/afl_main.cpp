@@ -24,7 +24,6 @@ struct Arguments {
 void *interpreter(void *data) {
     Arguments *arguments = static_cast<Arguments *>(data);
     mmain(arguments->argc, arguments->argv);
-    process_exit(exitcode);
 }
 
 }  // namespace

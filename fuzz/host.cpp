@@ -21,6 +21,12 @@ void *gui_symbol(const char *) {
 
 void *gui_symbol_if_loaded(const char *) { return nullptr; }
 
+// The fuzz entry gives the interpreter its own thread already.
+void run_interpreter(void (*body)()) {
+    body();
+    process_exit(exitcode);
+}
+
 void process_exit(int code) {
     fflush(nullptr);
 #ifdef ORV_FUZZ_IN_PROCESS

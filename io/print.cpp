@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "maths.h"
 #include "stream.h"
 
 namespace {
@@ -90,7 +91,7 @@ void print(Command *cmd) {
             char text[64];
             char *out = text;
             if (last == 'd') *out++ = ' ';
-            if (x == std::trunc(x) && x > -2147483648.0 && x < 2147483647.0) {
+            if (x == maths::trunc(x) && x > -2147483648.0 && x < 2147483647.0) {
                 format_integer(out, static_cast<long>(x));
             } else {
                 snprintf(out, sizeof text - 1, "%g", x);

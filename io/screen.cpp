@@ -19,6 +19,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "maths.h"
 #include "orv.h"
 
 int curinized = 0;
@@ -293,7 +294,9 @@ void end_child(pid_t &pid) {
 // ---- the screen ---------------------------------------------------------------
 
 void init_keynames() {
-    static char fnames[25][4];
+    static const char *const fnames[25] = {"f0",  "f1",  "f2",  "f3",  "f4",  "f5",  "f6",  "f7",  "f8",
+                                           "f9",  "f10", "f11", "f12", "f13", "f14", "f15", "f16", "f17",
+                                           "f18", "f19", "f20", "f21", "f22", "f23", "f24"};
     ykey[kERROR] = "error";
     ykey[kUP] = "up";
     ykey[kDOWN] = "down";
@@ -304,10 +307,7 @@ void init_keynames() {
     ykey[kCLEAR] = "clear";
     ykey[kHOME] = "home";
     ykey[kEND] = "end";
-    for (int i = 0; i <= 24; ++i) {
-        snprintf(fnames[i], sizeof fnames[i], "f%d", i);
-        ykey[kF0 + i] = fnames[i];
-    }
+    for (int i = 0; i <= 24; ++i) ykey[kF0 + i] = fnames[i];
     ykey[kBACKSPACE] = "backspace";
     ykey[kSCRNDOWN] = "scrndown";
     ykey[kSCRNUP] = "scrnup";
@@ -488,7 +488,7 @@ char *inkey(double timeout) {
         // Only the reader writes the key pipe; closing our end lets its end
         // (the terminal gone) show as end of file instead of a wait forever.
         close_fd(key[1]);
-        double whole = std::floor(timeout);
+        double whole = maths::floor(timeout);
         bool limited = timeout >= 0 && timeout < 1e8;
         long long deadline = 0;  // microseconds on the monotonic clock
         if (limited)

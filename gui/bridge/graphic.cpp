@@ -139,6 +139,16 @@ void gui_command(Command *cmd) {
     }
 }
 
+// Only these start the GUI: its statements and functions, peek (some keys
+// ask the desktop), and compile, which can add any of them.
+bool program_may_use_gui() {
+    for (Command *cmd = cmdroot; cmd && cmd != cmdhead; cmd = cmd->next) {
+        if ((cmd->type >= cOPENWIN && cmd->type <= cDRAWCURVE) || cmd->type == cCOMPILE) return true;
+        if (cmd->type == cFUNCTION && (cmd->count == fPEEK || is_gui_function(cmd->count))) return true;
+    }
+    return false;
+}
+
 namespace {
 
 // Bridge queries: the arguments in source order; the result is pushed by the caller.

@@ -1,7 +1,9 @@
-// Process entry. The interpreter runs on a thread of its own, "OrvInterpreter";
-// the main thread waits until the program first uses the GUI, then loads the
-// GUI runtime module and runs Qt's event loop, which must live on the
-// process's main thread. A program that never uses the GUI never loads Qt.
+// Process entry. The main thread compiles the program. A program that can
+// use the GUI then runs on a thread of its own, "OrvInterpreter", while the
+// main thread waits until the program first uses the GUI, then loads the GUI
+// runtime module and runs Qt's event loop, which must live on the process's
+// main thread. A program that can never use the GUI never loads Qt and runs
+// on the main thread: a second thread would only cost its start-up time.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -35,6 +37,7 @@ struct Arguments {
     char **argv;
 };
 Arguments arguments;
+void (*run_body)();
 
 pthread_t main_thread;
 pid_t main_process;           // a forked child is not the process that runs the GUI
@@ -52,7 +55,7 @@ OrvGuiHost host;
 
 void *interpreter(void *) {
     pthread_setname_np(pthread_self(), "OrvInterpreter");
-    mmain(arguments.argc, arguments.argv);
+    run_body();
     process_exit(exitcode);
 }
 
@@ -140,6 +143,9 @@ void *load_module(std::string *failure) {
 }  // namespace
 
 void gui_start() {
+    // Only the interpreter thread may wait for the main thread to serve.
+    if (pthread_equal(pthread_self(), main_thread))
+        error(FATAL, "the GUI was asked for by a program that was started without it");
     {
         std::unique_lock<std::mutex> hold(start_lock);
         if (start_state == RUNNING) return;
@@ -193,28 +199,26 @@ void process_exit(int code) {
     for (;;) pause();
 }
 
-int main(int argc, char **argv) {
-    // A closed standard stream would hand its number to the next file opened
-    // (the wake pipe), and program input would then read from that.
-    for (int fd = 0; fd <= 2; ++fd)
-        if (fcntl(fd, F_GETFD) == -1) open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-    arguments = {argc, argv};
-    main_thread = pthread_self();
-    main_process = getpid();
+void run_interpreter(void (*body)()) {
+    if (!program_may_use_gui()) {
+        body();
+        process_exit(exitcode);
+    }
     if (pipe2(wake_pipe, O_CLOEXEC) != 0) {
         perror("orv: pipe");
-        return 1;
+        process_exit(1);
     }
+    run_body = body;
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
-    // Deep parses and long expressions recurse; give the thread room.
+    // Room to spare for deep recursion: only the part of the stack that is
+    // used is ever backed by memory.
     pthread_attr_setstacksize(&attributes, 256u * 1024 * 1024);
     pthread_t thread;
     if (pthread_create(&thread, &attributes, interpreter, nullptr) != 0) {
         fputs("Can not start thread. Out of memory or maximum thread amount reached.\n", stdout);
         fputs("Exiting now \n\n", stdout);
-        fflush(stdout);
-        return 1;
+        process_exit(1);
     }
     // Asynchronous signals go to the interpreter thread, whose handlers report
     // them; the main thread (and the threads Qt starts from it) block them.
@@ -224,4 +228,16 @@ int main(int argc, char **argv) {
         sigaddset(&blocked, sig);
     pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
     serve();
+}
+
+int main(int argc, char **argv) {
+    // A closed standard stream would hand its number to the next file opened
+    // (the wake pipe, or the program), and program input would then read
+    // from that.
+    for (int fd = 0; fd <= 2; ++fd)
+        if (fcntl(fd, F_GETFD) == -1) open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    arguments = {argc, argv};
+    main_thread = pthread_self();
+    main_process = getpid();
+    mmain(argc, argv);
 }
