@@ -81,8 +81,6 @@ void *carve(int c) {
 
 // Out of line: inlined into the evaluator of numeric runs they would cost it
 // registers in its hottest code.
-// Out of line: inlined into the evaluator of numeric runs they would cost it
-// registers in its hottest code.
 __attribute__((noinline)) void *my_malloc(size_t size) {
     size_t room = size + SLACK;
     int c = class_of(room);
