@@ -120,7 +120,7 @@ char *peek_string(const char *key) {
         if (!strcmp(s, "library"))
             return my_strdup(current && current->library && current->library->name ? current->library->name : "main");
         if (!strcmp(s, "os")) return my_strdup("ZETA");
-        if (!strcmp(s, "directory")) return my_strdup(appdirectory ? appdirectory : "");
+        if (!strcmp(s, "directory")) return my_strdup(application_folder());
         if (!strcmp(s, "argument") || !strcmp(s, "arguments")) {
             if (orvargc <= 0 || !orvargv) return my_strdup("");
             char *argument = my_strdup(orvargv[0] ? orvargv[0] : "");

@@ -28,7 +28,6 @@ char library_path[200];
 char library_default[200];
 int orvargc = 0;
 char **orvargv = nullptr;
-char *appdirectory = nullptr;
 int in_wait_child = 0;
 time_t compilation_start = 0;
 
@@ -272,16 +271,6 @@ void parse_arguments(int argc, char **argv) {
     open_main(explicit_program ? nullptr : main_file, explicit_program, main_file_name);
 }
 
-// The directory holding the executable, or "" when the path has none.
-char *application_directory(const char *name) {
-    char resolved[PATH_MAX];
-    const char *path = realpath(name, resolved) ? resolved : name;
-    const char *slash = strrchr(path, '/');
-    if (!slash) return my_strdup("");
-    if (slash == path) return my_strdup("/");
-    return my_strndup(path, static_cast<size_t>(slash - path));
-}
-
 void statistics() {
     errorf(NOTE, "%d debug(s), %d note(s), %d warning(s), %d error(s)", debug_count, note_count, warning_count,
            error_count);
@@ -310,7 +299,6 @@ void mmain(int argc, char **argv) {
     snprintf(library_default, sizeof library_default, "%s", ORV_LIBRARY_DIR);
 
     interpreter_path = find_interpreter(argv[0]);
-    appdirectory = application_directory(interpreter_path);
     is_bound = isbound();
     parse_arguments(argc, argv);
     if (!library_path[0]) snprintf(library_path, sizeof library_path, "%s", library_default);
@@ -431,6 +419,19 @@ bool same_inode(const char *path, const struct stat &self) {
 }
 
 }  // namespace
+
+const char *application_folder() {
+    static char *folder = nullptr;
+    if (folder) return folder;
+    const char *name = interpreter_path ? interpreter_path : "";
+    char resolved[PATH_MAX];
+    const char *path = realpath(name, resolved) ? resolved : name;
+    const char *slash = strrchr(path, '/');
+    folder = !slash          ? my_strdup("")
+             : slash == path ? my_strdup("/")
+                             : my_strndup(path, static_cast<size_t>(slash - path));
+    return folder;
+}
 
 // The name the process was started with, found as a shell would (the current
 // directory, then PATH), is what messages show; it is only trusted when it

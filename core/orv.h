@@ -562,7 +562,6 @@ extern char library_path[200];
 extern char library_default[200];
 extern int orvargc;
 extern char **orvargv;
-extern char *appdirectory;
 extern int in_wait_child;         // this process is a helper forked by `wait`
 extern time_t compilation_start;  // when compilation began (time$ counts from it)
 
@@ -576,6 +575,9 @@ void initialize();
 [[noreturn]] void end_it();
 void signal_handler(int sig);
 char *find_interpreter(const char *name);
+// The folder holding the executable ("" when its path has none), worked out
+// at the first call: few programs ask, and resolving the path takes time.
+const char *application_folder();
 char *readSignature(int argc, char **argv);
 
 // ---------------------------------------------------------------------------
