@@ -214,7 +214,7 @@ bool return_number(Command *clear, double value, int mirrored) {
     for (int i = 0; i < mirrored && address; ++i) address = address->next;
     if (!address || address->type != stRETADDCALL || infolevel >= DEBUG) return false;
     forget_refs(clear);
-    popsymlist();
+    if (!leave_kept_numbers()) popsymlist();
     --nesting;
     current = static_cast<Command *>(address->data);
     address->type = stNUMBER;

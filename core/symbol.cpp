@@ -283,6 +283,18 @@ void release(Symbol *symbol) {
 
 }  // namespace
 
+bool leave_kept_numbers() {
+    SymbolList *list = symhead;
+    FrameShape *shape = list->shape;
+    // Only numbers in the list and no locals made since: nothing to release.
+    if (!shape || !shape->numbers || list->own_last->next || debugging()) return false;
+    symhead = list->outer;
+    symhead->inner = nullptr;
+    list->outer = shape->spare;
+    shape->spare = list;
+    return true;
+}
+
 void popsymlist() {
     SymbolList *list = symhead;
     if (!list || list == symroot) return;
@@ -630,6 +642,27 @@ Command *enter_frame(Command *push) {
 Command *enter_frame_numbers(Command *push, const double *values, int count) {
     FrameShape *shape = shape_at(push);
     if (!shape || !shape->numbers || shape->params != count) return nullptr;
+    if (SymbolList *list = shape->spare) {
+        // A kept list, as open_frame and parameter take it back: numparams
+        // and the parameters follow each other from its first symbol on.
+        forget_refs(shape->clear);
+        shape->spare = list->outer;
+        list->inner = nullptr;
+        list->outer = symhead;
+        symhead->inner = list;
+        symhead = list;
+        Symbol **slots = list->slots;
+        for (int i = count + 1; i < list->slot_count; ++i) slots[i] = nullptr;
+        Symbol *symbol = list->first;
+        symbol->value = count;
+        slots[0] = symbol;
+        for (int i = 0; i < count; ++i) {
+            symbol = symbol->next;
+            slots[i + 1] = symbol;
+            symbol->value = values[i];
+        }
+        return shape->last;
+    }
     Opening frame = open_frame(push, shape);
     for (int i = 0; i < count; ++i) parameter(frame, shape->param[i], syNUMBER)->value = values[i];
     return shape->last;
