@@ -204,7 +204,16 @@ bool call_with_numbers(Command *call, const double *values, int count) {
     if (nesting >= MAX_NESTING) return false;
     Command *last = enter_frame_numbers(call->target->next, values, count);
     if (!last) return false;
-    push_return(call, stRETADDCALL);
+    // The return address, as push_return makes it (push in short when the
+    // spare entry owns nothing).
+    ++nesting;
+    StackEntry *entry = stackhead;
+    if (entry->prev && !entry->data)
+        stackhead = entry->prev;
+    else
+        entry = push();
+    entry->type = stRETADDCALL;
+    entry->data = call;
     current = last;
     return true;
 }

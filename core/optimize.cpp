@@ -156,7 +156,6 @@ struct Op {
 
 struct Fused {
     bool sequence;   // commands run by their own executors, one after the other
-    bool threaded;   // each of its own operations' `addr` is filled in
     int append;      // a$ = a$ + ...: 0 no, 'k' literal, 'v' variable, 'c' chr$ of the ops
     Command *tail;   // the literal's or variable's command, or chr$'s
     Command *store;  // POPSTRSYM of the variable
@@ -186,8 +185,7 @@ struct Segment {
     Entry *entries;
     int entry_count;
     Op *ops;
-    int count;      // operations before the closing oEND
-    bool threaded;  // each operation's `addr` is filled in
+    int count;  // operations before the closing oEND
 };
 
 constexpr int MAX_DEPTH = 32;
@@ -196,6 +194,8 @@ constexpr int MAX_OPS = 256;
 
 Fused **all_fused = nullptr;
 int fused_room = 0;
+Segment **all_segments = nullptr;
+int segment_count = 0, segment_room = 0;
 
 bool pure_function(int kind) {
     switch (kind) {
@@ -564,7 +564,6 @@ Command *install_run(Command *first, Command *last, const Op *ops, int count, bo
     fused->count = count;
     fused->own_count = count;
     fused->depth = 0;
-    fused->threaded = false;
     fused->segment = nullptr;
     fused->base = fused->start = fused->ops;
     memcpy(fused->ops, ops, sizeof(Op) * count);
@@ -1120,17 +1119,24 @@ inline bool leads_to(Command *at, Command *head) {
     return at->next == head;
 }
 
-// The operations of a run (its segment's, when it enters one), each holding
-// the address of its code from the first time the run is entered on.
-const Op *threaded_base(Fused *fused, const void *const *labels) {
-    bool &threaded = fused->segment ? const_cast<Segment *>(fused->segment)->threaded : fused->threaded;
-    if (!threaded) {
-        Op *each = const_cast<Op *>(fused->base);
-        for (Op *end = each + (fused->segment ? fused->segment->count : fused->count) + 1; each != end; ++each)
+// Whether every operation of the runs and segments holds the address of its
+// code: all are filled in when a run is entered for the first time, so that
+// going on in another run costs nothing more.
+bool threaded = false;
+
+__attribute__((noinline)) void thread_all(const void *const *labels) {
+    for (int i = 0; i < fused_count; ++i) {
+        Fused *fused = all_fused[i];
+        if (fused->segment || fused->sequence || fused->append) continue;
+        for (Op *each = fused->ops, *end = each + fused->count + 1; each != end; ++each)
             each->addr = labels[each->code];
-        threaded = true;
     }
-    return fused->base;
+    for (int i = 0; i < segment_count; ++i) {
+        Segment *segment = all_segments[i];
+        for (Op *each = segment->ops, *end = each + segment->count + 1; each != end; ++each)
+            each->addr = labels[each->code];
+    }
+    threaded = true;
 }
 
 // When the command after `at` is a numeric run, makes it the one to run.
@@ -1372,8 +1378,6 @@ Fused *joined(Fused *fused) {
 // and gotos whose destination lies in the stretch go on there at once
 // instead of going back to the run loop; every run in it becomes an entry
 // into the segment at its first operation.
-Segment **all_segments = nullptr;
-int segment_count = 0, segment_room = 0;
 
 // The operation the segment goes on at when control comes to `cmd`, or -1.
 int find_entry(const Segment *segment, const Command *cmd) {
@@ -1515,7 +1519,6 @@ Command *build_segment(Command *first) {
     segment->entry_count = entry_count;
     segment->ops = ops;
     segment->count = count;
-    segment->threaded = false;
     grow(all_segments, segment_count, segment_room);
     all_segments[segment_count++] = segment;
     // Where decisions and loop passes go on when they hold: after the goto
@@ -1591,6 +1594,7 @@ void unfuse_all() {
         my_free(all_segments[i]);
     }
     segment_count = 0;
+    threaded = false;
     drop_frame_slots();
     optimized = false;
 }
@@ -1635,7 +1639,8 @@ inline void run_one(Command *head) {
     double v[MAX_DEPTH];
     int d, mirrored;
     const Op *op;
-    const Op *base = threaded_base(fused, labels);
+    if (!threaded) thread_all(labels);
+    const Op *base = fused->base;
 #ifdef ORV_FUZZ
 #define BUDGET                                                    \
     if (--fuzz_budget < 0) {                                      \
@@ -1898,7 +1903,7 @@ L_oUCALL : {
     if (cmd->type == cQCALL && call_with_numbers(cmd, v + free_at + 1, args)) {
         // The subroutine's first run goes on here.
         if (numeric_after(current, head, fused)) {
-            base = threaded_base(fused, labels);
+            base = fused->base;
             goto restart;
         }
         return;
@@ -1915,7 +1920,7 @@ L_oRETURN:
     if (d == 1 && return_number(op->cmd, v[0], mirrored)) {
         // So does the run after the call.
         if (numeric_after(current, head, fused)) {
-            base = threaded_base(fused, labels);
+            base = fused->base;
             goto restart;
         }
         return;
@@ -2044,7 +2049,7 @@ taken:
     write_back(v, d, mirrored);
     current = op->last->next;
     if (numeric_after(current, head, fused)) {
-        base = threaded_base(fused, labels);
+        base = fused->base;
         goto restart;
     }
     return;
@@ -2122,7 +2127,7 @@ L_oOUT:
     current = op->cmd2;
     // A numeric run right after the destination goes on here.
     if (numeric_after(current, head, fused)) {
-        base = threaded_base(fused, labels);
+        base = fused->base;
         goto restart;
     }
     return;
