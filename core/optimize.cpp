@@ -1483,8 +1483,9 @@ Command *build_segment(Command *first) {
                 ops[count++] = op;
             }
             end = ops[count - 1].code == oLOOP || ops[count - 1].code == oLOOPK ? ops[count - 1].last : fused->last;
-            // Numbers it leaves are for the command after the segment.
-            leaves = fused->depth != 0;
+            // Numbers it leaves are for the command after the segment (a
+            // return leaves none: it never goes on there).
+            leaves = fused->depth != 0 && ops[count - 1].code != oRETURN;
             grow(heads, runs, head_room);
             heads[runs++] = cmd;
         } else if (is_marker(cmd->type) || segment_jump(cmd->type) || cmd->type == cRESETSKIPONCE) {
