@@ -219,8 +219,9 @@ bool call_with_numbers(Command *call, const double *values, int count) {
 }
 
 bool return_number(Command *clear, double value, int mirrored) {
+    // The mirrored entries are numbers: the root lies below them.
     StackEntry *address = stackhead->next;
-    for (int i = 0; i < mirrored && address; ++i) address = address->next;
+    for (int i = 0; i < mirrored; ++i) address = address->next;
     if (!address || address->type != stRETADDCALL || infolevel >= DEBUG) return false;
     forget_refs(clear);
     if (!leave_kept_numbers()) popsymlist();

@@ -156,6 +156,7 @@ struct Op {
 
 struct Fused {
     bool sequence;   // commands run by their own executors, one after the other
+    bool numeric;    // neither a sequence nor an append: operations to evaluate
     int append;      // a$ = a$ + ...: 0 no, 'k' literal, 'v' variable, 'c' chr$ of the ops
     Command *tail;   // the literal's or variable's command, or chr$'s
     Command *store;  // POPSTRSYM of the variable
@@ -554,6 +555,7 @@ Command *install_run(Command *first, Command *last, const Op *ops, int count, bo
                      int absorbed) {
     Fused *fused = static_cast<Fused *>(my_malloc(sizeof(Fused) + sizeof(Op) * count));
     fused->sequence = sequence;
+    fused->numeric = !sequence;
     fused->append = 0;
     fused->head = first;
     fused->type = first->type;
@@ -1035,6 +1037,7 @@ Command *build_append(Command *first) {
     Command *after = install_run(first, store, ops, count, false, 0, 0);
     Fused *fused = static_cast<Fused *>(first->data);
     fused->append = kind;
+    fused->numeric = false;
     fused->tail = tail;
     fused->store = store;
     return after;
@@ -1142,9 +1145,10 @@ __attribute__((noinline)) void thread_all(const void *const *labels) {
 // When the command after `at` is a numeric run, makes it the one to run.
 inline bool numeric_after(Command *at, Command *&head, Fused *&fused) {
     Command *next = at->next;
-    if (!next || next == cmdhead || next->type != cFUSED) return false;
+    // The spare command at the end is never fused.
+    if (!next || next->type != cFUSED) return false;
     Fused *candidate = static_cast<Fused *>(next->data);
-    if (candidate->sequence || candidate->append) return false;
+    if (!candidate->numeric) return false;
     current = head = next;
     fused = candidate;
     return true;
@@ -1336,7 +1340,7 @@ void run_append(Fused *fused, Command *head) {
 
 namespace {
 
-bool numeric(const Fused *fused) { return !fused->sequence && !fused->append; }
+bool numeric(const Fused *fused) { return fused->numeric; }
 
 // A run that ends in a decision or a for loop's next pass goes on, when the
 // decision holds, at the command after the goto that follows it: when a
@@ -1467,8 +1471,8 @@ Command *build_segment(Command *first) {
                         compare.last = op.last;
                         compare.to = nullptr;
                         int code = compare.code;
-                        if (code >= oBLTK && code <= oBNEK && count - 2 >= at && ops[count - 2].code == oV &&
-                            !skipped_to(fused, i - 1)) {
+                        if (code >= oBLTK && code <= oBNEK && count - 2 >= at &&
+                            (ops[count - 2].code == oV || ops[count - 2].code == oVF) && !skipped_to(fused, i - 1)) {
                             // Of a variable: one operation.
                             Op &load = ops[count - 2];
                             load.code = static_cast<unsigned char>(oBVLTK + (code - oBLTK));

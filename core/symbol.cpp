@@ -287,7 +287,8 @@ bool leave_kept_numbers() {
     SymbolList *list = symhead;
     FrameShape *shape = list->shape;
     // Only numbers in the list and no locals made since: nothing to release.
-    if (!shape || !shape->numbers || list->own_last->next || debugging()) return false;
+    // (The caller knows the trace is off.)
+    if (!shape || !shape->numbers || list->own_last->next) return false;
     symhead = list->outer;
     symhead->inner = nullptr;
     list->outer = shape->spare;
