@@ -131,7 +131,8 @@ namespace {
     X(oSMODK)                                                                                    \
     X(oVF)     /* push a subroutine local: `kind` its frame slot */                              \
     X(oOUT)    /* a resolved goto of a segment to `cmd2` outside it */                           \
-    X(oUCALL)  /* call of a subroutine with the numbers above the free entry, ends the run */    \
+    X(oUCALL)  /* call of a subroutine with the numbers above the free entry (`mode` 1: no free  \
+                  entry below them), ends the run */                                             \
     X(oRETURN) /* return of the number on top from a subroutine, ends the run */                 \
     X(oEND)    /* end of the operations */
 
@@ -743,6 +744,13 @@ void collect(Command *first, Op *ops, int &count, int &depth, int &lowest, int &
             op.kind = depth - free_at - 1;
             op.pops = static_cast<signed char>(depth - free_at);
             op.pushes = 1;
+            if (ops[saved.count].code == oFREE && all_stay(ops + saved.count + 1, ops + count)) {
+                // Nothing in the argument list leaves the run: its free entry
+                // is needed only when the call is made the plain way.
+                memmove(ops + saved.count, ops + saved.count + 1, sizeof(Op) * (count - saved.count - 1));
+                --count;
+                op.mode = 1;
+            }
             ops[count++] = op;
             depth = free_at + 1;
             last = cmd;
@@ -1901,11 +1909,11 @@ L_oARRAY : {
 }
 L_oUCALL : {
     Command *cmd = op->cmd;
-    int args = op->kind, free_at = d - 1 - args;
+    int args = op->kind, first = d - args;
     current = cmd;
     // The values below the argument list go back to the stack.
-    write_back(v, free_at, mirrored);
-    if (cmd->type == cQCALL && call_with_numbers(cmd, v + free_at + 1, args)) {
+    write_back(v, op->mode ? first : first - 1, mirrored);
+    if (cmd->type == cQCALL && call_with_numbers(cmd, v + first, args)) {
         // The subroutine's first run goes on here.
         if (numeric_after(current, head, fused)) {
             base = fused->base;
@@ -1914,7 +1922,7 @@ L_oUCALL : {
         return;
     }
     push()->type = stFREE;
-    for (int i = free_at + 1; i < d; ++i) push_number(v[i]);
+    for (int i = first; i < d; ++i) push_number(v[i]);
     if (cmd->type == cQCALL)
         jump(cmd);
     else
