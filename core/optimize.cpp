@@ -1178,7 +1178,7 @@ inline const Array *vector_of(const Op *op, int mode) {
     const Command *cmd = op->cmd;
     const Symbol *symbol = static_cast<const Symbol *>(cmd->symbol);
     if (!symbol) return nullptr;
-    if (!op->pushes) {
+    if (!op->pushes) [[unlikely]] {
         if (cmd->type != cDOARRAY || cmd->count != 1 || cmd->aux != mode) return nullptr;
         const_cast<Op *>(op)->pushes = 1;
     }
@@ -1652,7 +1652,8 @@ inline void run_one(Command *head) {
     double v[MAX_DEPTH];
     int d, mirrored;
     const Op *op;
-    if (!threaded) thread_all(labels);
+    if (!threaded) [[unlikely]]
+        thread_all(labels);
     const Op *base = fused->base;
 #ifdef ORV_FUZZ
 #define BUDGET                                                    \
