@@ -1135,7 +1135,7 @@ inline bool leads_to(Command *at, Command *head) {
 // going on in another run costs nothing more.
 bool threaded = false;
 
-__attribute__((noinline)) void thread_all(const void *const *labels) {
+void thread_all(const void *const *labels) {
     for (int i = 0; i < fused_count; ++i) {
         Fused *fused = all_fused[i];
         if (fused->segment || fused->sequence || fused->append) continue;
@@ -1811,7 +1811,8 @@ L_oFREE:
 L_oAGET1 : {
     const Array *array = vector_of(op, 0);
     double x = v[d - 1];
-    if (!array || !(x > -1.0 && x < array->bounds[0])) goto L_oARRAY;
+    if (!array || !(x > -1.0 && x < array->bounds[0])) [[unlikely]]
+        goto L_oARRAY;
     --d;
     v[d - 1] = static_cast<const double *>(array->elements)[static_cast<int>(x)];
     NEXT;
@@ -1819,7 +1820,8 @@ L_oAGET1 : {
 L_oASET1 : {
     const Array *array = vector_of(op, 1);
     double x = v[d - 2];
-    if (!array || !(x > -1.0 && x < array->bounds[0])) goto L_oARRAY;
+    if (!array || !(x > -1.0 && x < array->bounds[0])) [[unlikely]]
+        goto L_oARRAY;
     static_cast<double *>(array->elements)[static_cast<int>(x)] = v[d - 1];
     d -= 3;
     NEXT;
@@ -1827,7 +1829,7 @@ L_oASET1 : {
 L_oAGETV : {
     const Array *array = vector_of(op, 0);
     double x = *number_slot(op->cmd2);
-    if (array && x > -1.0 && x < array->bounds[0]) {
+    if (array && x > -1.0 && x < array->bounds[0]) [[likely]] {
         v[d++] = static_cast<const double *>(array->elements)[static_cast<int>(x)];
         NEXT;
     }
@@ -1839,7 +1841,7 @@ L_oAGETV : {
 L_oAGETX : {
     const Array *array = vector_of(op, 0);
     double x = v[d - 1];
-    if (array && x > -1.0 && x < array->bounds[0]) {
+    if (array && x > -1.0 && x < array->bounds[0]) [[likely]] {
         v[d - 1] = static_cast<const double *>(array->elements)[static_cast<int>(x)];
         NEXT;
     }
@@ -1850,7 +1852,7 @@ L_oAGETX : {
 L_oASETX : {
     const Array *array = vector_of(op, 1);
     double x = v[d - 2], value = v[d - 1];
-    if (array && x > -1.0 && x < array->bounds[0]) {
+    if (array && x > -1.0 && x < array->bounds[0]) [[likely]] {
         static_cast<double *>(array->elements)[static_cast<int>(x)] = value;
         d -= 2;
         NEXT;
@@ -1863,7 +1865,7 @@ L_oASETX : {
 L_oASETVK : {
     const Array *array = vector_of(op, 1);
     double x = *number_slot(op->cmd2);
-    if (array && x > -1.0 && x < array->bounds[0]) {
+    if (array && x > -1.0 && x < array->bounds[0]) [[likely]] {
         static_cast<double *>(array->elements)[static_cast<int>(x)] = op->k;
         NEXT;
     }
@@ -1989,7 +1991,7 @@ L_oLOOP : {
         *number_slot(store) = *number_slot(load) + step;
     }
     bool inside = within(from, limit, step, *number_slot(check));
-    if (op->code != oFORLOOP) {
+    if (op->code != oFORLOOP) [[likely]] {
         // In a segment the goto after the decision comes next.
         if (!inside) NEXT;
         goto taken;
@@ -2040,7 +2042,8 @@ L_oSHORT : {
 }
 L_oSKIPIF : {
     double value = v[d - 1];
-    if (op->mode ? value != 0 : value == 0) {
+    // An or skips on a true value, an and on a false one.
+    if ((value != 0) == (op->mode != 0)) {
         // The short cut's own way: the and/or of the value with itself.
         v[d - 1] = truthy(value) ? 1 : 0;
         op += op->kind;
