@@ -469,6 +469,7 @@ void shape_entry(Command *push) {
     }
     if (!shapes[push->serial]) shapes[push->serial] = static_cast<FrameShape *>(my_malloc(sizeof(FrameShape)));
     *shapes[push->serial] = shape;
+    push->frame->shape = shapes[push->serial];
 }
 
 // Variable names of a subroutine that live in its frame slots.
@@ -529,6 +530,7 @@ Command *assign_slots(Command *push) {
     SubFrame *frame = static_cast<SubFrame *>(my_malloc(sizeof(SubFrame)));
     frame->clears = 1;  // above every command's `seen`
     frame->entry_slots = entry_slots < 0 ? 0 : entry_slots;
+    frame->shape = nullptr;
     for (Command *cmd = push; cmd != end; cmd = cmd->next) {
         int type = variable_type(cmd);
         if (count && type >= 0 && cmd->name) cmd->frame_slot = slot_of(locals, count, cmd, type);
@@ -558,8 +560,7 @@ void assign_frame_slots() {
 namespace {
 
 FrameShape *shape_at(const Command *push) {
-    int serial = push->serial;
-    FrameShape *shape = serial >= 0 && serial < shape_room ? shapes[serial] : nullptr;
+    FrameShape *shape = push->frame ? push->frame->shape : nullptr;
     return shape && !shape->disabled ? shape : nullptr;
 }
 
