@@ -41,6 +41,10 @@ void drop_frame_slots();
 Command *enter_frame(Command *push);
 // The same for arguments that are all numbers, given in order.
 Command *enter_frame_numbers(Command *push, const double *values, int count);
+// Leaves the symbol list of a call whose kept frame holds only numbers and
+// has had no locals made (popsymlist, in short, for use while the trace is
+// off); false, having changed nothing, when popsymlist has to run.
+bool leave_kept_numbers();
 // Calls subroutine `call` (a QCALL) with these numbers as its arguments, at
 // once; false, having changed nothing, when it cannot be done this way.
 bool call_with_numbers(Command *call, const double *values, int count);

@@ -204,17 +204,27 @@ bool call_with_numbers(Command *call, const double *values, int count) {
     if (nesting >= MAX_NESTING) return false;
     Command *last = enter_frame_numbers(call->target->next, values, count);
     if (!last) return false;
-    push_return(call, stRETADDCALL);
+    // The return address, as push_return makes it (push in short when the
+    // spare entry owns nothing).
+    ++nesting;
+    StackEntry *entry = stackhead;
+    if (entry->prev && !entry->data)
+        stackhead = entry->prev;
+    else
+        entry = push();
+    entry->type = stRETADDCALL;
+    entry->data = call;
     current = last;
     return true;
 }
 
 bool return_number(Command *clear, double value, int mirrored) {
+    // The mirrored entries are numbers: the root lies below them.
     StackEntry *address = stackhead->next;
-    for (int i = 0; i < mirrored && address; ++i) address = address->next;
+    for (int i = 0; i < mirrored; ++i) address = address->next;
     if (!address || address->type != stRETADDCALL || infolevel >= DEBUG) return false;
     forget_refs(clear);
-    popsymlist();
+    if (!leave_kept_numbers()) popsymlist();
     --nesting;
     current = static_cast<Command *>(address->data);
     address->type = stNUMBER;

@@ -132,7 +132,8 @@ namespace {
     X(oSMODK)                                                                                    \
     X(oVF)     /* push a subroutine local: `kind` its frame slot */                              \
     X(oOUT)    /* a resolved goto of a segment to `cmd2` outside it */                           \
-    X(oUCALL)  /* call of a subroutine with the numbers above the free entry, ends the run */    \
+    X(oUCALL)  /* call of a subroutine with the numbers above the free entry (`mode` 1: no free  \
+                  entry below them), ends the run */                                             \
     X(oRETURN) /* return of the number on top from a subroutine, ends the run */                 \
     X(oEND)    /* end of the operations */
 
@@ -157,7 +158,7 @@ struct Op {
 
 struct Fused {
     bool sequence;   // commands run by their own executors, one after the other
-    bool threaded;   // each of its own operations' `addr` is filled in
+    bool numeric;    // neither a sequence nor an append: operations to evaluate
     int append;      // a$ = a$ + ...: 0 no, 'k' literal, 'v' variable, 'c' chr$ of the ops
     Command *tail;   // the literal's or variable's command, or chr$'s
     Command *store;  // POPSTRSYM of the variable
@@ -187,8 +188,7 @@ struct Segment {
     Entry *entries;
     int entry_count;
     Op *ops;
-    int count;      // operations before the closing oEND
-    bool threaded;  // each operation's `addr` is filled in
+    int count;  // operations before the closing oEND
 };
 
 constexpr int MAX_DEPTH = 32;
@@ -197,6 +197,8 @@ constexpr int MAX_OPS = 256;
 
 Fused **all_fused = nullptr;
 int fused_room = 0;
+Segment **all_segments = nullptr;
+int segment_count = 0, segment_room = 0;
 
 bool pure_function(int kind) {
     switch (kind) {
@@ -555,6 +557,7 @@ Command *install_run(Command *first, Command *last, const Op *ops, int count, bo
                      int absorbed) {
     Fused *fused = static_cast<Fused *>(my_malloc(sizeof(Fused) + sizeof(Op) * count));
     fused->sequence = sequence;
+    fused->numeric = !sequence;
     fused->append = 0;
     fused->head = first;
     fused->type = first->type;
@@ -565,7 +568,6 @@ Command *install_run(Command *first, Command *last, const Op *ops, int count, bo
     fused->count = count;
     fused->own_count = count;
     fused->depth = 0;
-    fused->threaded = false;
     fused->segment = nullptr;
     fused->base = fused->start = fused->ops;
     memcpy(fused->ops, ops, sizeof(Op) * count);
@@ -743,6 +745,13 @@ void collect(Command *first, Op *ops, int &count, int &depth, int &lowest, int &
             op.kind = depth - free_at - 1;
             op.pops = static_cast<signed char>(depth - free_at);
             op.pushes = 1;
+            if (ops[saved.count].code == oFREE && all_stay(ops + saved.count + 1, ops + count)) {
+                // Nothing in the argument list leaves the run: its free entry
+                // is needed only when the call is made the plain way.
+                memmove(ops + saved.count, ops + saved.count + 1, sizeof(Op) * (count - saved.count - 1));
+                --count;
+                op.mode = 1;
+            }
             ops[count++] = op;
             depth = free_at + 1;
             last = cmd;
@@ -1037,6 +1046,7 @@ Command *build_append(Command *first) {
     Command *after = install_run(first, store, ops, count, false, 0, 0);
     Fused *fused = static_cast<Fused *>(first->data);
     fused->append = kind;
+    fused->numeric = false;
     fused->tail = tail;
     fused->store = store;
     return after;
@@ -1121,25 +1131,33 @@ inline bool leads_to(Command *at, Command *head) {
     return at->next == head;
 }
 
-// The operations of a run (its segment's, when it enters one), each holding
-// the address of its code from the first time the run is entered on.
-const Op *threaded_base(Fused *fused, const void *const *labels) {
-    bool &threaded = fused->segment ? const_cast<Segment *>(fused->segment)->threaded : fused->threaded;
-    if (!threaded) {
-        Op *each = const_cast<Op *>(fused->base);
-        for (Op *end = each + (fused->segment ? fused->segment->count : fused->count) + 1; each != end; ++each)
+// Whether every operation of the runs and segments holds the address of its
+// code: all are filled in when a run is entered for the first time, so that
+// going on in another run costs nothing more.
+bool threaded = false;
+
+void thread_all(const void *const *labels) {
+    for (int i = 0; i < fused_count; ++i) {
+        Fused *fused = all_fused[i];
+        if (fused->segment || fused->sequence || fused->append) continue;
+        for (Op *each = fused->ops, *end = each + fused->count + 1; each != end; ++each)
             each->addr = labels[each->code];
-        threaded = true;
     }
-    return fused->base;
+    for (int i = 0; i < segment_count; ++i) {
+        Segment *segment = all_segments[i];
+        for (Op *each = segment->ops, *end = each + segment->count + 1; each != end; ++each)
+            each->addr = labels[each->code];
+    }
+    threaded = true;
 }
 
 // When the command after `at` is a numeric run, makes it the one to run.
 inline bool numeric_after(Command *at, Command *&head, Fused *&fused) {
     Command *next = at->next;
-    if (!next || next == cmdhead || next->type != cFUSED) return false;
+    // The spare command at the end is never fused.
+    if (!next || next->type != cFUSED) return false;
     Fused *candidate = static_cast<Fused *>(next->data);
-    if (candidate->sequence || candidate->append) return false;
+    if (!candidate->numeric) return false;
     current = head = next;
     fused = candidate;
     return true;
@@ -1161,7 +1179,7 @@ inline const Array *vector_of(const Op *op, int mode) {
     const Command *cmd = op->cmd;
     const Symbol *symbol = static_cast<const Symbol *>(cmd->symbol);
     if (!symbol) return nullptr;
-    if (!op->pushes) {
+    if (!op->pushes) [[unlikely]] {
         if (cmd->type != cDOARRAY || cmd->count != 1 || cmd->aux != mode) return nullptr;
         const_cast<Op *>(op)->pushes = 1;
     }
@@ -1331,7 +1349,7 @@ void run_append(Fused *fused, Command *head) {
 
 namespace {
 
-bool numeric(const Fused *fused) { return !fused->sequence && !fused->append; }
+bool numeric(const Fused *fused) { return fused->numeric; }
 
 // A run that ends in a decision or a for loop's next pass goes on, when the
 // decision holds, at the command after the goto that follows it: when a
@@ -1373,8 +1391,6 @@ Fused *joined(Fused *fused) {
 // and gotos whose destination lies in the stretch go on there at once
 // instead of going back to the run loop; every run in it becomes an entry
 // into the segment at its first operation.
-Segment **all_segments = nullptr;
-int segment_count = 0, segment_room = 0;
 
 // The operation the segment goes on at when control comes to `cmd`, or -1.
 int find_entry(const Segment *segment, const Command *cmd) {
@@ -1464,8 +1480,8 @@ Command *build_segment(Command *first) {
                         compare.last = op.last;
                         compare.to = nullptr;
                         int code = compare.code;
-                        if (code >= oBLTK && code <= oBNEK && count - 2 >= at && ops[count - 2].code == oV &&
-                            !skipped_to(fused, i - 1)) {
+                        if (code >= oBLTK && code <= oBNEK && count - 2 >= at &&
+                            (ops[count - 2].code == oV || ops[count - 2].code == oVF) && !skipped_to(fused, i - 1)) {
                             // Of a variable: one operation.
                             Op &load = ops[count - 2];
                             load.code = static_cast<unsigned char>(oBVLTK + (code - oBLTK));
@@ -1480,8 +1496,9 @@ Command *build_segment(Command *first) {
                 ops[count++] = op;
             }
             end = ops[count - 1].code == oLOOP || ops[count - 1].code == oLOOPK ? ops[count - 1].last : fused->last;
-            // Numbers it leaves are for the command after the segment.
-            leaves = fused->depth != 0;
+            // Numbers it leaves are for the command after the segment (a
+            // return leaves none: it never goes on there).
+            leaves = fused->depth != 0 && ops[count - 1].code != oRETURN;
             grow(heads, runs, head_room);
             heads[runs++] = cmd;
         } else if (is_marker(cmd->type) || segment_jump(cmd->type) || cmd->type == cRESETSKIPONCE) {
@@ -1516,7 +1533,6 @@ Command *build_segment(Command *first) {
     segment->entry_count = entry_count;
     segment->ops = ops;
     segment->count = count;
-    segment->threaded = false;
     grow(all_segments, segment_count, segment_room);
     all_segments[segment_count++] = segment;
     // Where decisions and loop passes go on when they hold: after the goto
@@ -1592,6 +1608,7 @@ void unfuse_all() {
         my_free(all_segments[i]);
     }
     segment_count = 0;
+    threaded = false;
     drop_frame_slots();
     optimized = false;
 }
@@ -1636,7 +1653,9 @@ inline void run_one(Command *head) {
     double v[MAX_DEPTH];
     int d, mirrored;
     const Op *op;
-    const Op *base = threaded_base(fused, labels);
+    if (!threaded) [[unlikely]]
+        thread_all(labels);
+    const Op *base = fused->base;
 #ifdef ORV_FUZZ
 #define BUDGET                                                    \
     if (--fuzz_budget < 0) {                                      \
@@ -1793,7 +1812,8 @@ L_oFREE:
 L_oAGET1 : {
     const Array *array = vector_of(op, 0);
     double x = v[d - 1];
-    if (!array || !(x > -1.0 && x < array->bounds[0])) goto L_oARRAY;
+    if (!array || !(x > -1.0 && x < array->bounds[0])) [[unlikely]]
+        goto L_oARRAY;
     --d;
     v[d - 1] = static_cast<const double *>(array->elements)[static_cast<int>(x)];
     NEXT;
@@ -1801,7 +1821,8 @@ L_oAGET1 : {
 L_oASET1 : {
     const Array *array = vector_of(op, 1);
     double x = v[d - 2];
-    if (!array || !(x > -1.0 && x < array->bounds[0])) goto L_oARRAY;
+    if (!array || !(x > -1.0 && x < array->bounds[0])) [[unlikely]]
+        goto L_oARRAY;
     static_cast<double *>(array->elements)[static_cast<int>(x)] = v[d - 1];
     d -= 3;
     NEXT;
@@ -1809,7 +1830,7 @@ L_oASET1 : {
 L_oAGETV : {
     const Array *array = vector_of(op, 0);
     double x = *number_slot(op->cmd2);
-    if (array && x > -1.0 && x < array->bounds[0]) {
+    if (array && x > -1.0 && x < array->bounds[0]) [[likely]] {
         v[d++] = static_cast<const double *>(array->elements)[static_cast<int>(x)];
         NEXT;
     }
@@ -1821,7 +1842,7 @@ L_oAGETV : {
 L_oAGETX : {
     const Array *array = vector_of(op, 0);
     double x = v[d - 1];
-    if (array && x > -1.0 && x < array->bounds[0]) {
+    if (array && x > -1.0 && x < array->bounds[0]) [[likely]] {
         v[d - 1] = static_cast<const double *>(array->elements)[static_cast<int>(x)];
         NEXT;
     }
@@ -1832,7 +1853,7 @@ L_oAGETX : {
 L_oASETX : {
     const Array *array = vector_of(op, 1);
     double x = v[d - 2], value = v[d - 1];
-    if (array && x > -1.0 && x < array->bounds[0]) {
+    if (array && x > -1.0 && x < array->bounds[0]) [[likely]] {
         static_cast<double *>(array->elements)[static_cast<int>(x)] = value;
         d -= 2;
         NEXT;
@@ -1845,7 +1866,7 @@ L_oASETX : {
 L_oASETVK : {
     const Array *array = vector_of(op, 1);
     double x = *number_slot(op->cmd2);
-    if (array && x > -1.0 && x < array->bounds[0]) {
+    if (array && x > -1.0 && x < array->bounds[0]) [[likely]] {
         static_cast<double *>(array->elements)[static_cast<int>(x)] = op->k;
         NEXT;
     }
@@ -1892,20 +1913,20 @@ L_oARRAY : {
 }
 L_oUCALL : {
     Command *cmd = op->cmd;
-    int args = op->kind, free_at = d - 1 - args;
+    int args = op->kind, first = d - args;
     current = cmd;
     // The values below the argument list go back to the stack.
-    write_back(v, free_at, mirrored);
-    if (cmd->type == cQCALL && call_with_numbers(cmd, v + free_at + 1, args)) {
+    write_back(v, op->mode ? first : first - 1, mirrored);
+    if (cmd->type == cQCALL && call_with_numbers(cmd, v + first, args)) {
         // The subroutine's first run goes on here.
         if (numeric_after(current, head, fused)) {
-            base = threaded_base(fused, labels);
+            base = fused->base;
             goto restart;
         }
         return;
     }
     push()->type = stFREE;
-    for (int i = free_at + 1; i < d; ++i) push_number(v[i]);
+    for (int i = first; i < d; ++i) push_number(v[i]);
     if (cmd->type == cQCALL)
         jump(cmd);
     else
@@ -1916,7 +1937,7 @@ L_oRETURN:
     if (d == 1 && return_number(op->cmd, v[0], mirrored)) {
         // So does the run after the call.
         if (numeric_after(current, head, fused)) {
-            base = threaded_base(fused, labels);
+            base = fused->base;
             goto restart;
         }
         return;
@@ -1971,7 +1992,7 @@ L_oLOOP : {
         *number_slot(store) = *number_slot(load) + step;
     }
     bool inside = within(from, limit, step, *number_slot(check));
-    if (op->code != oFORLOOP) {
+    if (op->code != oFORLOOP) [[likely]] {
         // In a segment the goto after the decision comes next.
         if (!inside) NEXT;
         goto taken;
@@ -2022,7 +2043,8 @@ L_oSHORT : {
 }
 L_oSKIPIF : {
     double value = v[d - 1];
-    if (op->mode ? value != 0 : value == 0) {
+    // An or skips on a true value, an and on a false one.
+    if ((value != 0) == (op->mode != 0)) {
         // The short cut's own way: the and/or of the value with itself.
         v[d - 1] = truthy(value) ? 1 : 0;
         op += op->kind;
@@ -2045,7 +2067,7 @@ taken:
     write_back(v, d, mirrored);
     current = op->last->next;
     if (numeric_after(current, head, fused)) {
-        base = threaded_base(fused, labels);
+        base = fused->base;
         goto restart;
     }
     return;
@@ -2123,7 +2145,7 @@ L_oOUT:
     current = op->cmd2;
     // A numeric run right after the destination goes on here.
     if (numeric_after(current, head, fused)) {
-        base = threaded_base(fused, labels);
+        base = fused->base;
         goto restart;
     }
     return;

@@ -502,8 +502,9 @@ struct SymbolList {
 
 // What the run knows of a subroutine with frame slots.
 struct SubFrame {
-    unsigned clears;  // CLEARREFS run (or skipped) in its calls so far
-    int entry_slots;  // slots made by its entry: numparams and the parameters
+    unsigned clears;    // CLEARREFS run (or skipped) in its calls so far
+    int entry_slots;    // slots made by its entry: numparams and the parameters
+    FrameShape *shape;  // the entry when a call can make the frame at once
 };
 
 // An array of numbers or strings. Bounds are stored last dimension first.

@@ -283,6 +283,19 @@ void release(Symbol *symbol) {
 
 }  // namespace
 
+bool leave_kept_numbers() {
+    SymbolList *list = symhead;
+    FrameShape *shape = list->shape;
+    // Only numbers in the list and no locals made since: nothing to release.
+    // (The caller knows the trace is off.)
+    if (!shape || !shape->numbers || list->own_last->next) return false;
+    symhead = list->outer;
+    symhead->inner = nullptr;
+    list->outer = shape->spare;
+    shape->spare = list;
+    return true;
+}
+
 void popsymlist() {
     SymbolList *list = symhead;
     if (!list || list == symroot) return;
@@ -456,6 +469,7 @@ void shape_entry(Command *push) {
     }
     if (!shapes[push->serial]) shapes[push->serial] = static_cast<FrameShape *>(my_malloc(sizeof(FrameShape)));
     *shapes[push->serial] = shape;
+    push->frame->shape = shapes[push->serial];
 }
 
 // Variable names of a subroutine that live in its frame slots.
@@ -516,6 +530,7 @@ Command *assign_slots(Command *push) {
     SubFrame *frame = static_cast<SubFrame *>(my_malloc(sizeof(SubFrame)));
     frame->clears = 1;  // above every command's `seen`
     frame->entry_slots = entry_slots < 0 ? 0 : entry_slots;
+    frame->shape = nullptr;
     for (Command *cmd = push; cmd != end; cmd = cmd->next) {
         int type = variable_type(cmd);
         if (count && type >= 0 && cmd->name) cmd->frame_slot = slot_of(locals, count, cmd, type);
@@ -545,8 +560,7 @@ void assign_frame_slots() {
 namespace {
 
 FrameShape *shape_at(const Command *push) {
-    int serial = push->serial;
-    FrameShape *shape = serial >= 0 && serial < shape_room ? shapes[serial] : nullptr;
+    FrameShape *shape = push->frame ? push->frame->shape : nullptr;
     return shape && !shape->disabled ? shape : nullptr;
 }
 
@@ -630,6 +644,27 @@ Command *enter_frame(Command *push) {
 Command *enter_frame_numbers(Command *push, const double *values, int count) {
     FrameShape *shape = shape_at(push);
     if (!shape || !shape->numbers || shape->params != count) return nullptr;
+    if (SymbolList *list = shape->spare) {
+        // A kept list, as open_frame and parameter take it back: numparams
+        // and the parameters follow each other from its first symbol on.
+        forget_refs(shape->clear);
+        shape->spare = list->outer;
+        list->inner = nullptr;
+        list->outer = symhead;
+        symhead->inner = list;
+        symhead = list;
+        Symbol **slots = list->slots;
+        for (int i = count + 1; i < list->slot_count; ++i) slots[i] = nullptr;
+        Symbol *symbol = list->first;
+        symbol->value = count;
+        slots[0] = symbol;
+        for (int i = 0; i < count; ++i) {
+            symbol = symbol->next;
+            slots[i + 1] = symbol;
+            symbol->value = values[i];
+        }
+        return shape->last;
+    }
     Opening frame = open_frame(push, shape);
     for (int i = 0; i < count; ++i) parameter(frame, shape->param[i], syNUMBER)->value = values[i];
     return shape->last;
