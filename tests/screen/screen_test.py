@@ -740,14 +740,18 @@ def scenario_output(orv):
         p.wait_at(5, 7, "key left")
         p.finish()
 
+        # Standard output to a pipe. The pipe's reader writes to a file: on
+        # the terminal its copy of the program's first line would race with
+        # the screen.
         os.remove(os.path.join(p.dir, "out.txt"))
-        p.start(program, pipe="| cat")
+        p.start(program, pipe="| cat > piped.txt")
         p.wait_at(5, 6, "first line")
         expect_cell(p.cells(), 5, 6, "f", fg=GREEN)
         expect(p.file("out.txt") == "first line\nsecond 42\n", f"file written: {p.file('out.txt')!r}")
         p.keys("x")
         p.wait_at(5, 7, "key x")
         p.finish()
+        expect(p.file("piped.txt") == "before the screen\n", f"through the pipe: {p.file('piped.txt')!r}")
 
         # Standard output to a file: the screen still shows on the terminal,
         # and the file gets the program's plain output, no screen codes.
