@@ -135,12 +135,26 @@ namespace {
     X(oUCALL)  /* call of a subroutine with the numbers above the free entry (`mode` 1: no free  \
                   entry below them), ends the run */                                             \
     X(oRETURN) /* return of the number on top from a subroutine, ends the run */                 \
+    X(oFOR1)   /* oLOOP whose step is a variable, taken from the pass (`pass`) */                \
+    X(oFOR2)   /* oLOOP whose limit and step are taken from the pass */                          \
+    X(oFOR3)   /* oLOOP whose start, limit and step are taken from the pass */                   \
+    X(oFORUP2) /* oFOR2 with a constant step above zero */                                       \
+    X(oFORUP3) /* oFOR3 with a constant step above zero */                                       \
     X(oEND)    /* end of the operations */
 
 enum OpCode : unsigned char {
 #define AS_CODE(name) name,
     FUSED_OPERATIONS(AS_CODE)
 #undef AS_CODE
+};
+
+// What a for loop's pass in a segment reads without the stack: its last
+// operands (each a constant or a variable) and the commands that store and
+// check the loop variable.
+struct Pass {
+    Command *from, *limit, *step;  // variables; null for a constant
+    double from_k, limit_k, step_k;
+    Command *store, *check;
 };
 
 struct Op {
@@ -154,6 +168,7 @@ struct Op {
     Command *last;             // last command the op stands for (for errors and bail-outs)
     Command *cmd2;             // oFORLOOP: the loop variable's push after the increment label
     const Op *to;              // in a segment: where a branch goes on, null when outside
+    Pass *pass;                // oFOR1 to oFORUP3: the operands taken in
 };
 
 struct Fused {
@@ -1211,6 +1226,17 @@ inline double pushed(const Op &op) {
     }
 }
 
+// The top entry of the real stack, for a loop pass's look below its values.
+// The barrier keeps the compiler from reading `stackhead` ahead for every
+// operation of the evaluator (whose dispatch it would then slow down).
+inline StackEntry *entry_below() {
+    asm volatile("" ::: "memory");
+    return stackhead->next;
+}
+
+// A for loop's operand taken into its pass: a variable, or the constant.
+inline double operand_value(Command *variable, double constant) { return variable ? *number_slot(variable) : constant; }
+
 // Applies the built-in function of `op` to the values on top of `v`;
 // returns the new depth.
 inline int apply_function(const Op *op, double *v, int d) {
@@ -1430,6 +1456,58 @@ bool skipped_to(const Fused *fused, int at) {
     return false;
 }
 
+bool is_pass(int code) { return code == oLOOP || code == oLOOPK || (code >= oFOR1 && code <= oFORUP3); }
+
+// Whether the operation at `at` of a run pushes one variable or constant
+// and nothing jumps into the run after it: then it is a whole operand.
+bool leaf_operand(const Fused *fused, const Op *ops, int count, int at, int loop_at) {
+    int code = ops[count - 1].code;
+    if (count - 1 < at || (code != oK && code != oV && code != oVF)) return false;
+    for (int position = count - 1 - at; position <= loop_at; ++position)
+        if (skipped_to(fused, position)) return false;
+    return true;
+}
+
+// Takes the operands of a for loop's pass (`op`, the run's operation
+// `loop_at`) that are variables or constants off the end of the segment's
+// operations, so that the pass reads them itself.
+void take_operands(Op &op, const Fused *fused, Op *ops, int &count, int at, int loop_at) {
+    Pass pass{};
+    int held = 0, left = count;
+    bool constant_step = op.code == oLOOPK;
+    if (constant_step) {
+        pass.step_k = op.k;
+        held = 1;
+    } else if (leaf_operand(fused, ops, left, at, loop_at)) {
+        const Op &step = ops[--left];
+        constant_step = step.code == oK;
+        if (constant_step)
+            pass.step_k = step.k;
+        else
+            pass.step = step.cmd;
+        held = 1;
+    }
+    Command **operands[] = {&pass.limit, &pass.from};
+    double *constants[] = {&pass.limit_k, &pass.from_k};
+    for (int i = 0; held >= 1 && held <= 2 && leaf_operand(fused, ops, left, at, loop_at); ++i, ++held) {
+        const Op &operand = ops[--left];
+        if (operand.code == oK)
+            *constants[i] = operand.k;
+        else
+            *operands[i] = operand.cmd;
+    }
+    // A constant step alone is oLOOPK's.
+    if (held == 0 || (held == 1 && constant_step)) return;
+    count = left;
+    Command *load = op.cmd2;
+    pass.store = load->next->next;
+    pass.check = pass.store->next;
+    op.pass = static_cast<Pass *>(my_malloc(sizeof(Pass)));
+    *op.pass = pass;
+    bool up = constant_step && pass.step_k > 0;
+    op.code = held == 1 ? oFOR1 : held == 2 ? (up ? oFORUP2 : oFOR2) : (up ? oFORUP3 : oFOR3);
+}
+
 bool segment_jump(int type) {
     return type == cGOTO || type == cQGOTO || type == cBREAK || type == cMINOR_BREAK || type == cCONTINUE;
 }
@@ -1472,6 +1550,7 @@ Command *build_segment(Command *first) {
                         op.code = oLOOPK;
                         op.k = ops[--count].k;
                     }
+                    if (op.code == oLOOP || op.code == oLOOPK) take_operands(op, fused, ops, count, at, i);
                     if (op.code == oBRANCH && i > 0 && branch_form(ops[count - 1].code) >= 0 && !skipped_to(fused, i)) {
                         // The comparison decides at once.
                         Op &compare = ops[count - 1];
@@ -1495,7 +1574,7 @@ Command *build_segment(Command *first) {
                 }
                 ops[count++] = op;
             }
-            end = ops[count - 1].code == oLOOP || ops[count - 1].code == oLOOPK ? ops[count - 1].last : fused->last;
+            end = is_pass(ops[count - 1].code) ? ops[count - 1].last : fused->last;
             // Numbers it leaves are for the command after the segment (a
             // return leaves none: it never goes on there).
             leaves = fused->depth != 0 && ops[count - 1].code != oRETURN;
@@ -1539,8 +1618,7 @@ Command *build_segment(Command *first) {
     // that follows them.
     for (int i = 0; i < count; ++i) {
         Op &op = ops[i];
-        bool pass = op.code == oLOOP || op.code == oLOOPK;
-        if (op.code != oBRANCH && !pass && branch_form(op.code) != -2) continue;
+        if (op.code != oBRANCH && !is_pass(op.code) && branch_form(op.code) != -2) continue;
         Command *decide = op.last;
         Command *jump_cmd = decide->next;
         int at = jump_cmd && jump_cmd != cmdhead ? find_entry(segment, jump_cmd->next) : -1;
@@ -1603,6 +1681,7 @@ void unfuse_all() {
     }
     fused_count = 0;
     for (int i = 0; i < segment_count; ++i) {
+        for (int j = 0; j < all_segments[i]->count; ++j) my_free(all_segments[i]->ops[j].pass);
         my_free(all_segments[i]->ops);
         my_free(all_segments[i]->entries);
         my_free(all_segments[i]);
@@ -1966,7 +2045,7 @@ L_oGOTO : {
 L_oFORLOOP:
 L_oLOOP : {
     Command *skip = op->cmd;
-    StackEntry *below = mirrored ? nullptr : stackhead->next;
+    StackEntry *below = mirrored ? nullptr : entry_below();
     if (!below || (below->type > stSWITCH_NUMBER && below->type != stFOR_FIRST_PASS)) {
         // The first pass with the values mirrored (or something unknown
         // below) starts the loop the plain way.
@@ -2007,7 +2086,7 @@ L_oLOOP : {
     return;
 }
 L_oLOOPK : {
-    StackEntry *below = mirrored ? nullptr : stackhead->next;
+    StackEntry *below = mirrored ? nullptr : entry_below();
     if (!below || below->type > stSWITCH_NUMBER) {
         // The first pass, or the values mirrored: the step goes on the stack.
         v[d++] = op->k;
@@ -2020,6 +2099,33 @@ L_oLOOPK : {
     if (!within(from, limit, step, *number_slot(store->next))) NEXT;
     goto taken;
 }
+// The pass reads the operands it took in; the first pass, or the values
+// mirrored, puts them on the stack as their operations would have.
+#define FOR_PASS(name, held, up)                                                               \
+    name : {                                                                                   \
+        const Pass *pass = op->pass;                                                           \
+        StackEntry *below = mirrored ? nullptr : entry_below();                                \
+        if (!below || below->type > stSWITCH_NUMBER) [[unlikely]] {                            \
+            if (held >= 3) v[d++] = operand_value(pass->from, pass->from_k);                   \
+            if (held >= 2) v[d++] = operand_value(pass->limit, pass->limit_k);                 \
+            v[d++] = operand_value(pass->step, pass->step_k);                                  \
+            goto L_oLOOP;                                                                      \
+        }                                                                                      \
+        double step = operand_value(pass->step, pass->step_k);                                 \
+        double limit = held >= 2 ? operand_value(pass->limit, pass->limit_k) : v[d - 1];       \
+        double from = held >= 3 ? operand_value(pass->from, pass->from_k) : v[d - 3 + held];   \
+        d -= 3 - held;                                                                         \
+        *number_slot(pass->store) = *number_slot(op->cmd2) + step;                             \
+        double value = *number_slot(pass->check);                                              \
+        if (up ? !(from <= value && value <= limit) : !within(from, limit, step, value)) NEXT; \
+        goto taken;                                                                            \
+    }
+    FOR_PASS(L_oFOR1, 1, false)
+    FOR_PASS(L_oFOR2, 2, false)
+    FOR_PASS(L_oFOR3, 3, false)
+    FOR_PASS(L_oFORUP2, 2, true)
+    FOR_PASS(L_oFORUP3, 3, true)
+#undef FOR_PASS
 L_oDECIDE : {
     double value = v[--d];
     if (value != 0.0 && op->mode && d == 0 && mirrored == 0) NEXT;
