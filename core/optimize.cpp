@@ -140,6 +140,7 @@ namespace {
     X(oFOR3)   /* oLOOP whose start, limit and step are taken from the pass */                   \
     X(oFORUP2) /* oFOR2 with a constant step above zero */                                       \
     X(oFORUP3) /* oFOR3 with a constant step above zero */                                       \
+    X(oFORSET) /* oFOR2 or oFOR3 whose body is one oASETVK: runs the loop itself */              \
     X(oEND)    /* end of the operations */
 
 enum OpCode : unsigned char {
@@ -155,6 +156,8 @@ struct Pass {
     Command *from, *limit, *step;  // variables; null for a constant
     double from_k, limit_k, step_k;
     Command *store, *check;
+    int held;      // operands taken in: 2 or 3
+    int start_at;  // the first operation of the pass's run in the segment
 };
 
 struct Op {
@@ -1502,6 +1505,8 @@ void take_operands(Op &op, const Fused *fused, Op *ops, int &count, int at, int 
     Command *load = op.cmd2;
     pass.store = load->next->next;
     pass.check = pass.store->next;
+    pass.held = held;
+    pass.start_at = at;
     op.pass = static_cast<Pass *>(my_malloc(sizeof(Pass)));
     *op.pass = pass;
     bool up = constant_step && pass.step_k > 0;
@@ -1623,6 +1628,12 @@ Command *build_segment(Command *first) {
         Command *jump_cmd = decide->next;
         int at = jump_cmd && jump_cmd != cmdhead ? find_entry(segment, jump_cmd->next) : -1;
         op.to = at >= 0 ? ops + at : nullptr;
+        if (op.pass && op.pass->held >= 2 && op.to && op.to->code == oASETVK && op.to[1].code == oJUMP) {
+            // The start is taken in, or one b op k (or b op c) alone before the pass.
+            int start = op.pass->start_at;
+            int code = ops[start].code;
+            if (op.pass->held == 3 ? start == i : start + 1 == i && code >= oPADDK && code <= oPMODK) op.code = oFORSET;
+        }
     }
     // Each run becomes an entry.
     for (int i = 0; i < runs; ++i) {
@@ -2126,6 +2137,54 @@ L_oLOOPK : {
     FOR_PASS(L_oFORUP2, 2, true)
     FOR_PASS(L_oFORUP3, 3, true)
 #undef FOR_PASS
+L_oFORSET : {
+    // A pass as oFOR2 or oFOR3 make it.
+    const Pass *pass = op->pass;
+    bool all = pass->held == 3;
+    StackEntry *below = mirrored ? nullptr : entry_below();
+    if (!below || below->type > stSWITCH_NUMBER) {
+        if (all) v[d++] = operand_value(pass->from, pass->from_k);
+        v[d++] = operand_value(pass->limit, pass->limit_k);
+        v[d++] = operand_value(pass->step, pass->step_k);
+        goto L_oLOOP;
+    }
+    double step = operand_value(pass->step, pass->step_k);
+    double limit = operand_value(pass->limit, pass->limit_k);
+    double from = all ? operand_value(pass->from, pass->from_k) : v[--d];
+    *number_slot(pass->store) = *number_slot(op->cmd2) + step;
+    if (!within(from, limit, step, *number_slot(pass->check))) NEXT;
+    const Op *body = op->to, *start = base + pass->start_at;
+    const Array *array = vector_of(body, 1);
+    // The body's goto must lead back to the pass, and the array be one the
+    // store writes at once.
+    if (body[1].code != oGO || body[1].to != start || !array) goto taken;
+    // Then nothing but the element store and the pass runs until the loop
+    // ends or the store has to take its own way: no variable's storage and
+    // no array can change meanwhile, nor the stack below, so all are found
+    // once and each pass reads the operands, stores and checks as the
+    // operations would.
+    double *index = number_slot(body->cmd2), *elements = static_cast<double *>(array->elements);
+    double bound = array->bounds[0], value = body->k;
+    const double *step_at = pass->step ? number_slot(pass->step) : &pass->step_k;
+    const double *limit_at = pass->limit ? number_slot(pass->limit) : &pass->limit_k;
+    const double *from_at = !all ? nullptr : pass->from ? number_slot(pass->from) : &pass->from_k;
+    double *load = number_slot(op->cmd2), *store = number_slot(pass->store), *check = number_slot(pass->check);
+    for (;;) {
+        double x = *index;
+        if (!(x > -1.0 && x < bound)) [[unlikely]] {
+            op = body;
+            goto * op->addr;
+        }
+        elements[static_cast<int>(x)] = value;
+        BUDGET;
+        BUDGET;
+        from = all ? *from_at : pushed(*start);
+        limit = *limit_at;
+        step = *step_at;
+        *store = *load + step;
+        if (!within(from, limit, step, *check)) NEXT;
+    }
+}
 L_oDECIDE : {
     double value = v[--d];
     if (value != 0.0 && op->mode && d == 0 && mirrored == 0) NEXT;
