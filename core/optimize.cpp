@@ -1237,6 +1237,49 @@ inline StackEntry *entry_below() {
     return stackhead->next;
 }
 
+// A for loop whose body is one constant element store, with the storage
+// of all it reads and writes found.
+struct StoreLoop {
+    double *index, *elements;
+    double bound, value;
+    const double *step, *limit;
+    const double *left, *right;  // the start; or b and k (or c) of b op k
+    int code;                    // oK for the start itself, or the b op k operation
+    double *variable;
+};
+
+// Runs passes of such a loop, each the store and then the pass, as their
+// operations would; returns 0 when the loop has ended, 1 when the store has
+// to take its own way (the index is outside the array), 2 when the fuzz
+// build's budget is used up.
+__attribute__((noinline)) int run_store_loop(const StoreLoop &loop) {
+    double *index = loop.index, *elements = loop.elements, *variable = loop.variable;
+    double bound = loop.bound, value = loop.value;
+    for (;;) {
+        double x = *index;
+        if (!(x > -1.0 && x < bound)) [[unlikely]]
+            return 1;
+        elements[static_cast<int>(x)] = value;
+#ifdef ORV_FUZZ
+        if (--fuzz_budget < 0 || --fuzz_budget < 0) return 2;
+#endif
+        double left = *loop.left, from;
+        switch (loop.code) {
+            case oK: from = left; break;
+            case oPADDK:
+            case oPADDV: from = left + *loop.right; break;
+            case oPSUBK:
+            case oPSUBV: from = left - *loop.right; break;
+            case oPDIVK: from = left / *loop.right; break;
+            case oPMODK: from = modulo(left, *loop.right); break;
+            default: from = left * *loop.right; break;
+        }
+        double limit = *loop.limit, step = *loop.step;
+        *variable = *variable + step;
+        if (!within(from, limit, step, *variable)) return 0;
+    }
+}
+
 // A for loop's operand taken into its pass: a variable, or the constant.
 inline double operand_value(Command *variable, double constant) { return variable ? *number_slot(variable) : constant; }
 
@@ -2110,6 +2153,16 @@ L_oLOOPK : {
     if (!within(from, limit, step, *number_slot(store->next))) NEXT;
     goto taken;
 }
+// Where a pass goes on into its body: at once in a segment.
+#define TAKEN                    \
+    do {                         \
+        if (op->to) [[likely]] { \
+            BUDGET;              \
+            op = op->to;         \
+            goto * op->addr;     \
+        }                        \
+        goto taken;              \
+    } while (0)
 // The pass reads the operands it took in; the first pass, or the values
 // mirrored, puts them on the stack as their operations would have.
 #define FOR_PASS(name, held, up)                                                               \
@@ -2129,7 +2182,7 @@ L_oLOOPK : {
         *number_slot(pass->store) = *number_slot(op->cmd2) + step;                             \
         double value = *number_slot(pass->check);                                              \
         if (up ? !(from <= value && value <= limit) : !within(from, limit, step, value)) NEXT; \
-        goto taken;                                                                            \
+        TAKEN;                                                                                 \
     }
     FOR_PASS(L_oFOR1, 1, false)
     FOR_PASS(L_oFOR2, 2, false)
@@ -2157,33 +2210,40 @@ L_oFORSET : {
     const Array *array = vector_of(body, 1);
     // The body's goto must lead back to the pass, and the array be one the
     // store writes at once.
-    if (body[1].code != oGO || body[1].to != start || !array) goto taken;
+    if (body[1].code != oGO || body[1].to != start || !array) TAKEN;
     // Then nothing but the element store and the pass runs until the loop
     // ends or the store has to take its own way: no variable's storage and
     // no array can change meanwhile, nor the stack below, so all are found
-    // once and each pass reads the operands, stores and checks as the
-    // operations would.
-    double *index = number_slot(body->cmd2), *elements = static_cast<double *>(array->elements);
-    double bound = array->bounds[0], value = body->k;
-    const double *step_at = pass->step ? number_slot(pass->step) : &pass->step_k;
-    const double *limit_at = pass->limit ? number_slot(pass->limit) : &pass->limit_k;
-    const double *from_at = !all ? nullptr : pass->from ? number_slot(pass->from) : &pass->from_k;
-    double *load = number_slot(op->cmd2), *store = number_slot(pass->store), *check = number_slot(pass->check);
-    for (;;) {
-        double x = *index;
-        if (!(x > -1.0 && x < bound)) [[unlikely]] {
-            op = body;
-            goto * op->addr;
-        }
-        elements[static_cast<int>(x)] = value;
-        BUDGET;
-        BUDGET;
-        from = all ? *from_at : pushed(*start);
-        limit = *limit_at;
-        step = *step_at;
-        *store = *load + step;
-        if (!within(from, limit, step, *check)) NEXT;
+    // once (the loop variable's commands reach one storage, or the loop
+    // goes the usual way).
+    StoreLoop loop;
+    loop.index = number_slot(body->cmd2);
+    loop.elements = static_cast<double *>(array->elements);
+    loop.bound = array->bounds[0];
+    loop.value = body->k;
+    loop.step = pass->step ? number_slot(pass->step) : &pass->step_k;
+    loop.limit = pass->limit ? number_slot(pass->limit) : &pass->limit_k;
+    if (all) {
+        loop.left = pass->from ? number_slot(pass->from) : &pass->from_k;
+        loop.code = oK;
+    } else {
+        loop.left = number_slot(start->cmd);
+        loop.right = start->code >= oPADDV && start->code <= oPMULV ? number_slot(start->cmd2) : &start->k;
+        loop.code = start->code;
     }
+    loop.variable = number_slot(op->cmd2);
+    if (number_slot(pass->store) != loop.variable || number_slot(pass->check) != loop.variable) TAKEN;
+    int stop = run_store_loop(loop);
+#ifdef ORV_FUZZ
+    if (stop == 2) {
+        write_back(v, d, mirrored);
+        error(ERROR, "command budget of the fuzz build used up");
+        return;
+    }
+#endif
+    if (stop == 0) NEXT;
+    op = body;
+    goto * op->addr;
 }
 L_oDECIDE : {
     double value = v[--d];
@@ -2382,6 +2442,7 @@ L_oMARK : {
 }
 L_oEND:
 #undef NEXT
+#undef TAKEN
 #undef BUDGET
     write_back(v, d, mirrored);
     current = fused->last;
