@@ -1253,8 +1253,11 @@ struct StoreLoop {
 // to take its own way (the index is outside the array), 2 when the fuzz
 // build's budget is used up.
 __attribute__((noinline)) int run_store_loop(const StoreLoop &loop) {
+    // All in locals: the stores could otherwise reach the record.
     double *index = loop.index, *elements = loop.elements, *variable = loop.variable;
+    const double *step_at = loop.step, *limit_at = loop.limit, *left_at = loop.left, *right_at = loop.right;
     double bound = loop.bound, value = loop.value;
+    int code = loop.code;
     for (;;) {
         double x = *index;
         if (!(x > -1.0 && x < bound)) [[unlikely]]
@@ -1263,18 +1266,18 @@ __attribute__((noinline)) int run_store_loop(const StoreLoop &loop) {
 #ifdef ORV_FUZZ
         if (--fuzz_budget < 0 || --fuzz_budget < 0) return 2;
 #endif
-        double left = *loop.left, from;
-        switch (loop.code) {
+        double left = *left_at, from;
+        switch (code) {
             case oK: from = left; break;
             case oPADDK:
-            case oPADDV: from = left + *loop.right; break;
+            case oPADDV: from = left + *right_at; break;
             case oPSUBK:
-            case oPSUBV: from = left - *loop.right; break;
-            case oPDIVK: from = left / *loop.right; break;
-            case oPMODK: from = modulo(left, *loop.right); break;
-            default: from = left * *loop.right; break;
+            case oPSUBV: from = left - *right_at; break;
+            case oPDIVK: from = left / *right_at; break;
+            case oPMODK: from = modulo(left, *right_at); break;
+            default: from = left * *right_at; break;
         }
-        double limit = *loop.limit, step = *loop.step;
+        double limit = *limit_at, step = *step_at;
         *variable = *variable + step;
         if (!within(from, limit, step, *variable)) return 0;
     }
