@@ -275,6 +275,21 @@ double compute_function(int kind, double x, double y) {
     }
 }
 
+// Whether a constant divisor of mod is a whole number of 32 bits (not 0):
+// kept in `mode` of the mod operations.
+signed char whole_divisor(double k) { return k == std::trunc(k) && std::fabs(k) >= 1 && std::fabs(k) < 2147483648.0; }
+
+// mod(x, k) of such an operation. A whole dividend of 32 bits by a whole
+// divisor leaves the integer remainder, exactly what modulo computes then
+// (a zero dividend keeps its sign there).
+inline double modulo_by(const Op &op, double x) {
+    if (op.mode && x > -2147483648.0 && x < 2147483648.0) {
+        int whole = static_cast<int>(x);
+        if (whole == x && whole != 0) return whole % static_cast<int>(op.k);
+    }
+    return modulo(x, op.k);
+}
+
 // Stack effect of a command that may join a run; false for any other.
 // `ends` is set for the commands that end a run.
 bool effect(const Command *cmd, int &pops, int &pushes, bool &ends) {
@@ -838,6 +853,7 @@ void collect(Command *first, Op *ops, int &count, int &depth, int &lowest, int &
                 folded = folded_code(op.code, false);
             if (folded >= 0) {
                 previous.code = static_cast<unsigned char>(folded);
+                if (folded == oMODK) previous.mode = whole_divisor(previous.k);
                 previous.last = cmd;
                 previous.pops = 1;
                 previous.pushes = 1;
@@ -846,6 +862,7 @@ void collect(Command *first, Op *ops, int &count, int &depth, int &lowest, int &
                     Op &load = ops[count - 2];
                     load.code = static_cast<unsigned char>(push_form(folded));
                     load.k = previous.k;
+                    if (folded == oMODK) load.mode = previous.mode;
                     load.cmd2 = previous.cmd;
                     load.last = cmd;
                     --count;
@@ -2414,13 +2431,13 @@ L_oGO:
 #undef PUSHES_K
 #undef PUSHES_V
 L_oMODK:
-    v[d - 1] = modulo(v[d - 1], op->k);
+    v[d - 1] = modulo_by(*op, v[d - 1]);
     NEXT;
 L_oPMODK:
-    v[d++] = modulo(*number_slot(op->cmd), op->k);
+    v[d++] = modulo_by(*op, *number_slot(op->cmd));
     NEXT;
 L_oSMODK : {
-    double value = modulo(*number_slot(op->cmd), op->k);
+    double value = modulo_by(*op, *number_slot(op->cmd));
     *number_slot(op->last) = value;
     NEXT;
 }
