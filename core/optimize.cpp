@@ -140,6 +140,7 @@ namespace {
     X(oFOR3)   /* oLOOP whose start, limit and step are taken from the pass */                   \
     X(oFORUP2) /* oFOR2 with a constant step above zero */                                       \
     X(oFORUP3) /* oFOR3 with a constant step above zero */                                       \
+    X(oFORKV)  /* oFORUP3 from a constant to a variable */                                       \
     X(oFORSET) /* oFOR2 or oFOR3 whose body is one oASETVK: runs the loop itself */              \
     X(oEND)    /* end of the operations */
 
@@ -171,7 +172,7 @@ struct Op {
     Command *last;             // last command the op stands for (for errors and bail-outs)
     Command *cmd2;             // oFORLOOP: the loop variable's push after the increment label
     const Op *to;              // in a segment: where a branch goes on, null when outside
-    Pass *pass;                // oFOR1 to oFORUP3: the operands taken in
+    Pass *pass;                // oFOR1 to oFORSET: the operands taken in
 };
 
 struct Fused {
@@ -1522,7 +1523,7 @@ bool skipped_to(const Fused *fused, int at) {
     return false;
 }
 
-bool is_pass(int code) { return code == oLOOP || code == oLOOPK || (code >= oFOR1 && code <= oFORUP3); }
+bool is_pass(int code) { return code == oLOOP || code == oLOOPK || (code >= oFOR1 && code <= oFORKV); }
 
 // Whether the operation at `at` of a run pushes one variable or constant
 // and nothing jumps into the run after it: then it is a whole operand.
@@ -1574,6 +1575,7 @@ void take_operands(Op &op, const Fused *fused, Op *ops, int &count, int at, int 
     *op.pass = pass;
     bool up = constant_step && pass.step_k > 0;
     op.code = held == 1 ? oFOR1 : held == 2 ? (up ? oFORUP2 : oFOR2) : (up ? oFORUP3 : oFOR3);
+    if (op.code == oFORUP3 && !pass.from && pass.limit) op.code = oFORKV;
 }
 
 bool segment_jump(int type) {
@@ -2185,30 +2187,33 @@ L_oLOOPK : {
     } while (0)
 // The pass reads the operands it took in; the first pass, or the values
 // mirrored, puts them on the stack as their operations would have.
-#define FOR_PASS(name, held, up)                                                               \
-    name : {                                                                                   \
-        const Pass *pass = op->pass;                                                           \
-        StackEntry *below = mirrored ? nullptr : entry_below();                                \
-        if (!below || below->type > stSWITCH_NUMBER) [[unlikely]] {                            \
-            if (held >= 3) v[d++] = operand_value(pass->from, pass->from_k);                   \
-            if (held >= 2) v[d++] = operand_value(pass->limit, pass->limit_k);                 \
-            v[d++] = operand_value(pass->step, pass->step_k);                                  \
-            goto L_oLOOP;                                                                      \
-        }                                                                                      \
-        double step = operand_value(pass->step, pass->step_k);                                 \
-        double limit = held >= 2 ? operand_value(pass->limit, pass->limit_k) : v[d - 1];       \
-        double from = held >= 3 ? operand_value(pass->from, pass->from_k) : v[d - 3 + held];   \
-        d -= 3 - held;                                                                         \
-        *number_slot(pass->store) = *number_slot(op->cmd2) + step;                             \
-        double value = *number_slot(pass->check);                                              \
-        if (up ? !(from <= value && value <= limit) : !within(from, limit, step, value)) NEXT; \
-        TAKEN;                                                                                 \
+#define FOR_PASS(name, held, up, kv)                                                                             \
+    name : {                                                                                                     \
+        const Pass *pass = op->pass;                                                                             \
+        StackEntry *below = mirrored ? nullptr : entry_below();                                                  \
+        if (!below || below->type > stSWITCH_NUMBER) [[unlikely]] {                                              \
+            if (held >= 3) v[d++] = operand_value(pass->from, pass->from_k);                                     \
+            if (held >= 2) v[d++] = operand_value(pass->limit, pass->limit_k);                                   \
+            v[d++] = operand_value(pass->step, pass->step_k);                                                    \
+            goto L_oLOOP;                                                                                        \
+        }                                                                                                        \
+        double step = kv ? pass->step_k : operand_value(pass->step, pass->step_k);                               \
+        double limit = kv          ? *number_slot(pass->limit)                                                   \
+                       : held >= 2 ? operand_value(pass->limit, pass->limit_k)                                   \
+                                   : v[d - 1];                                                                   \
+        double from = kv ? pass->from_k : held >= 3 ? operand_value(pass->from, pass->from_k) : v[d - 3 + held]; \
+        d -= 3 - held;                                                                                           \
+        *number_slot(pass->store) = *number_slot(op->cmd2) + step;                                               \
+        double value = *number_slot(pass->check);                                                                \
+        if (up ? !(from <= value && value <= limit) : !within(from, limit, step, value)) NEXT;                   \
+        TAKEN;                                                                                                   \
     }
-    FOR_PASS(L_oFOR1, 1, false)
-    FOR_PASS(L_oFOR2, 2, false)
-    FOR_PASS(L_oFOR3, 3, false)
-    FOR_PASS(L_oFORUP2, 2, true)
-    FOR_PASS(L_oFORUP3, 3, true)
+    FOR_PASS(L_oFOR1, 1, false, false)
+    FOR_PASS(L_oFOR2, 2, false, false)
+    FOR_PASS(L_oFOR3, 3, false, false)
+    FOR_PASS(L_oFORUP2, 2, true, false)
+    FOR_PASS(L_oFORUP3, 3, true, false)
+    FOR_PASS(L_oFORKV, 3, true, true)
 #undef FOR_PASS
 L_oFORSET : {
     // A pass as oFOR2 or oFOR3 make it.
