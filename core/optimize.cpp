@@ -157,7 +157,7 @@ struct Pass {
     Command *from, *limit, *step;  // variables; null for a constant
     double from_k, limit_k, step_k;
     Command *store, *check;
-    int held;      // operands taken in: 2 or 3
+    int held;      // operands taken in: 1 to 3
     int start_at;  // the first operation of the pass's run in the segment
 };
 
