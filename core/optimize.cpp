@@ -1269,13 +1269,13 @@ struct StoreLoop {
 // Runs passes of such a loop, each the store and then the pass, as their
 // operations would; returns 0 when the loop has ended, 1 when the store has
 // to take its own way (the index is outside the array), 2 when the fuzz
-// build's budget is used up.
-__attribute__((noinline)) int run_store_loop(const StoreLoop &loop) {
+// build's budget is used up. One form for each way of computing the start.
+template <int start>
+int store_loop(const StoreLoop &loop) {
     // All in locals: the stores could otherwise reach the record.
     double *index = loop.index, *elements = loop.elements, *variable = loop.variable;
     const double *step_at = loop.step, *limit_at = loop.limit, *left_at = loop.left, *right_at = loop.right;
     double bound = loop.bound, value = loop.value;
-    int code = loop.code;
     for (;;) {
         double x = *index;
         if (!(x > -1.0 && x < bound)) [[unlikely]]
@@ -1285,19 +1285,34 @@ __attribute__((noinline)) int run_store_loop(const StoreLoop &loop) {
         if (--fuzz_budget < 0 || --fuzz_budget < 0) return 2;
 #endif
         double left = *left_at, from;
-        switch (code) {
-            case oK: from = left; break;
-            case oPADDK:
-            case oPADDV: from = left + *right_at; break;
-            case oPSUBK:
-            case oPSUBV: from = left - *right_at; break;
-            case oPDIVK: from = left / *right_at; break;
-            case oPMODK: from = modulo(left, *right_at); break;
-            default: from = left * *right_at; break;
-        }
+        if constexpr (start == oK)
+            from = left;
+        else if constexpr (start == oPADDK)
+            from = left + *right_at;
+        else if constexpr (start == oPSUBK)
+            from = left - *right_at;
+        else if constexpr (start == oPDIVK)
+            from = left / *right_at;
+        else if constexpr (start == oPMODK)
+            from = modulo(left, *right_at);
+        else
+            from = left * *right_at;
         double limit = *limit_at, step = *step_at;
         *variable = *variable + step;
         if (!within(from, limit, step, *variable)) return 0;
+    }
+}
+
+__attribute__((noinline)) int run_store_loop(const StoreLoop &loop) {
+    switch (loop.code) {
+        case oK: return store_loop<oK>(loop);
+        case oPADDK:
+        case oPADDV: return store_loop<oPADDK>(loop);
+        case oPSUBK:
+        case oPSUBV: return store_loop<oPSUBK>(loop);
+        case oPDIVK: return store_loop<oPDIVK>(loop);
+        case oPMODK: return store_loop<oPMODK>(loop);
+        default: return store_loop<oPMULK>(loop);
     }
 }
 
