@@ -32,117 +32,118 @@ namespace {
 
 // The operations in the order of their codes; the dispatch table of the
 // evaluator is made from the same list.
-#define FUSED_OPERATIONS(X)                                                                      \
-    X(oK)  /* push constant */                                                                   \
-    X(oV)  /* push variable */                                                                   \
-    X(oST) /* pop into variable */                                                               \
-    X(oADD)                                                                                      \
-    X(oSUB)                                                                                      \
-    X(oMUL)                                                                                      \
-    X(oDIV)                                                                                      \
-    X(oPOW)                                                                                      \
-    X(oNEG)                                                                                      \
-    X(oLT)                                                                                       \
-    X(oGT)                                                                                       \
-    X(oLE)                                                                                       \
-    X(oGE)                                                                                       \
-    X(oEQ)                                                                                       \
-    X(oNE)                                                                                       \
-    X(oAND)                                                                                      \
-    X(oOR)                                                                                       \
-    X(oNOT)                                                                                      \
-    X(oFN)       /* numeric built-in function computed here */                                   \
-    X(oFORCHECK) /* for-loop bounds check */                                                     \
-    X(oCALL)     /* any other command: run its own executor on the real stack */                 \
-    X(oFREE)     /* the free entry that starts an index list */                                  \
-    X(oARRAY)    /* element of a numeric array: read (mode 0) or assign (mode 1) */              \
-    X(oGOTO)     /* a goto, ends the run */                                                      \
-    X(oMOD)      /* mod(x, y) */                                                                 \
-    X(oFORLOOP)  /* the next pass of a for loop, ends the run */                                 \
-    X(oDECIDE)   /* ends the run */                                                              \
-    X(oSHORT)    /* and/or short cut, ends the run */                                            \
-    /* operand folded into the operation */                                                      \
-    X(oADDK)                                                                                     \
-    X(oSUBK)                                                                                     \
-    X(oMULK)                                                                                     \
-    X(oADDV)                                                                                     \
-    X(oSUBV)                                                                                     \
-    X(oMULV)                                                                                     \
-    X(oLTK)                                                                                      \
-    X(oGTK)                                                                                      \
-    X(oLEK)                                                                                      \
-    X(oGEK)                                                                                      \
-    X(oEQK)                                                                                      \
-    X(oNEK)                                                                                      \
-    X(oDIVK)   /* division by a constant that is not zero */                                     \
-    X(oLEAVE)  /* end of a run joined to another: the run loop goes on after it */               \
-    X(oSKIPIF) /* and/or short cut within the run: skips the right operand */                    \
-    /* The forms of a segment (runs laid out with the commands between them): */                 \
-    X(oJUMP)   /* a goto, break or continue; `cmd2` the target `to` was found for */             \
-    X(oBRANCH) /* a decision: the goto after it when false, `to` when true */                    \
-    X(oLOOP)   /* a for loop's next pass: `to` when it goes on */                                \
-    X(oMARK)   /* the first-pass mark of a for loop (RESETSKIPONCE) */                           \
-    /* Elements of a one-dimensional numeric array (`kind` 1, `mode` as oARRAY): */              \
-    X(oAGET1) /* read, the index on the stack above the free entry */                            \
-    X(oASET1) /* assign, the index and the value on the stack */                                 \
-    X(oAGETV) /* read at the index in the variable of `cmd2` (free entry and index folded in) */ \
-    X(oAGETX) /* read, the index on the stack without the free entry */                          \
-    X(oASETX) /* assign, the index and the value on the stack without the free entry */          \
-    /* A comparison and the decision after it, in a segment (as oBRANCH). */                     \
-    X(oBLT)                                                                                      \
-    X(oBGT)                                                                                      \
-    X(oBLE)                                                                                      \
-    X(oBGE)                                                                                      \
-    X(oBEQ)                                                                                      \
-    X(oBNE)                                                                                      \
-    X(oBLTK)                                                                                     \
-    X(oBGTK)                                                                                     \
-    X(oBLEK)                                                                                     \
-    X(oBGEK)                                                                                     \
-    X(oBEQK)                                                                                     \
-    X(oBNEK)                                                                                     \
-    /* a variable compared with a constant and decided on: `cmd` the variable */                 \
-    X(oBVLTK)                                                                                    \
-    X(oBVGTK)                                                                                    \
-    X(oBVLEK)                                                                                    \
-    X(oBVGEK)                                                                                    \
-    X(oBVEQK)                                                                                    \
-    X(oBVNEK)                                                                                    \
-    X(oGO)     /* a resolved jump of a segment: goes on at `to` */                               \
-    X(oLOOPK)  /* oLOOP with a constant step `k` */                                              \
-    X(oASETVK) /* assign the constant `k` at the index in the variable of `cmd2` */              \
-    X(oMODK)   /* mod(x, k) */                                                                   \
-    /* push b op k and b op c: `cmd` b, `k` or `cmd2` c */                                       \
-    X(oPADDK)                                                                                    \
-    X(oPSUBK)                                                                                    \
-    X(oPMULK)                                                                                    \
-    X(oPDIVK)                                                                                    \
-    X(oPADDV)                                                                                    \
-    X(oPSUBV)                                                                                    \
-    X(oPMULV)                                                                                    \
-    X(oPMODK)                                                                                    \
-    /* a = b op k and a = b op c: `cmd` b, `k` or `cmd2` c, `last` the store into a */           \
-    X(oSADDK)                                                                                    \
-    X(oSSUBK)                                                                                    \
-    X(oSMULK)                                                                                    \
-    X(oSDIVK)                                                                                    \
-    X(oSADDV)                                                                                    \
-    X(oSSUBV)                                                                                    \
-    X(oSMULV)                                                                                    \
-    X(oSMODK)                                                                                    \
-    X(oVF)     /* push a subroutine local: `kind` its frame slot */                              \
-    X(oOUT)    /* a resolved goto of a segment to `cmd2` outside it */                           \
-    X(oUCALL)  /* call of a subroutine with the numbers above the free entry (`mode` 1: no free  \
-                  entry below them), ends the run */                                             \
-    X(oRETURN) /* return of the number on top from a subroutine, ends the run */                 \
-    X(oFOR1)   /* oLOOP whose step is a variable, taken from the pass (`pass`) */                \
-    X(oFOR2)   /* oLOOP whose limit and step are taken from the pass */                          \
-    X(oFOR3)   /* oLOOP whose start, limit and step are taken from the pass */                   \
-    X(oFORUP2) /* oFOR2 with a constant step above zero */                                       \
-    X(oFORUP3) /* oFOR3 with a constant step above zero */                                       \
-    X(oFORKV)  /* oFORUP3 from a constant to a variable */                                       \
-    X(oFORSET) /* oFOR2 or oFOR3 whose body is one oASETVK: runs the loop itself */              \
-    X(oEND)    /* end of the operations */
+#define FUSED_OPERATIONS(X)                                                                                     \
+    X(oK)  /* push constant */                                                                                  \
+    X(oV)  /* push variable */                                                                                  \
+    X(oST) /* pop into variable */                                                                              \
+    X(oADD)                                                                                                     \
+    X(oSUB)                                                                                                     \
+    X(oMUL)                                                                                                     \
+    X(oDIV)                                                                                                     \
+    X(oPOW)                                                                                                     \
+    X(oNEG)                                                                                                     \
+    X(oLT)                                                                                                      \
+    X(oGT)                                                                                                      \
+    X(oLE)                                                                                                      \
+    X(oGE)                                                                                                      \
+    X(oEQ)                                                                                                      \
+    X(oNE)                                                                                                      \
+    X(oAND)                                                                                                     \
+    X(oOR)                                                                                                      \
+    X(oNOT)                                                                                                     \
+    X(oFN)       /* numeric built-in function computed here */                                                  \
+    X(oFORCHECK) /* for-loop bounds check */                                                                    \
+    X(oCALL)     /* any other command: run its own executor on the real stack */                                \
+    X(oFREE)     /* the free entry that starts an index list */                                                 \
+    X(oARRAY)    /* element of a numeric array: read (mode 0) or assign (mode 1) */                             \
+    X(oGOTO)     /* a goto, ends the run */                                                                     \
+    X(oMOD)      /* mod(x, y) */                                                                                \
+    X(oFORLOOP)  /* the next pass of a for loop, ends the run */                                                \
+    X(oDECIDE)   /* ends the run */                                                                             \
+    X(oSHORT)    /* and/or short cut, ends the run */                                                           \
+    /* operand folded into the operation */                                                                     \
+    X(oADDK)                                                                                                    \
+    X(oSUBK)                                                                                                    \
+    X(oMULK)                                                                                                    \
+    X(oADDV)                                                                                                    \
+    X(oSUBV)                                                                                                    \
+    X(oMULV)                                                                                                    \
+    X(oLTK)                                                                                                     \
+    X(oGTK)                                                                                                     \
+    X(oLEK)                                                                                                     \
+    X(oGEK)                                                                                                     \
+    X(oEQK)                                                                                                     \
+    X(oNEK)                                                                                                     \
+    X(oDIVK)   /* division by a constant that is not zero */                                                    \
+    X(oLEAVE)  /* end of a run joined to another: the run loop goes on after it */                              \
+    X(oSKIPIF) /* and/or short cut within the run: skips the right operand */                                   \
+    /* The forms of a segment (runs laid out with the commands between them): */                                \
+    X(oJUMP)   /* a goto, break or continue; `cmd2` the target `to` was found for */                            \
+    X(oBRANCH) /* a decision: the goto after it when false, `to` when true */                                   \
+    X(oLOOP)   /* a for loop's next pass: `to` when it goes on */                                               \
+    X(oMARK)   /* the first-pass mark of a for loop (RESETSKIPONCE) */                                          \
+    /* Elements of a one-dimensional numeric array (`kind` 1, `mode` as oARRAY): */                             \
+    X(oAGET1) /* read, the index on the stack above the free entry */                                           \
+    X(oASET1) /* assign, the index and the value on the stack */                                                \
+    X(oAGETV) /* read at the index in the variable of `cmd2` (free entry and index folded in) */                \
+    X(oAGETX) /* read, the index on the stack without the free entry */                                         \
+    X(oASETX) /* assign, the index and the value on the stack without the free entry */                         \
+    /* A comparison and the decision after it, in a segment (as oBRANCH). */                                    \
+    X(oBLT)                                                                                                     \
+    X(oBGT)                                                                                                     \
+    X(oBLE)                                                                                                     \
+    X(oBGE)                                                                                                     \
+    X(oBEQ)                                                                                                     \
+    X(oBNE)                                                                                                     \
+    X(oBLTK)                                                                                                    \
+    X(oBGTK)                                                                                                    \
+    X(oBLEK)                                                                                                    \
+    X(oBGEK)                                                                                                    \
+    X(oBEQK)                                                                                                    \
+    X(oBNEK)                                                                                                    \
+    /* a variable compared with a constant and decided on: `cmd` the variable */                                \
+    X(oBVLTK)                                                                                                   \
+    X(oBVGTK)                                                                                                   \
+    X(oBVLEK)                                                                                                   \
+    X(oBVGEK)                                                                                                   \
+    X(oBVEQK)                                                                                                   \
+    X(oBVNEK)                                                                                                   \
+    X(oGO)     /* a resolved jump of a segment: goes on at `to` */                                              \
+    X(oLOOPK)  /* oLOOP with a constant step `k` */                                                             \
+    X(oASETVK) /* assign the constant `k` at the index in the variable of `cmd2` */                             \
+    X(oMODK)   /* mod(x, k) */                                                                                  \
+    /* push b op k and b op c: `cmd` b, `k` or `cmd2` c */                                                      \
+    X(oPADDK)                                                                                                   \
+    X(oPSUBK)                                                                                                   \
+    X(oPMULK)                                                                                                   \
+    X(oPDIVK)                                                                                                   \
+    X(oPADDV)                                                                                                   \
+    X(oPSUBV)                                                                                                   \
+    X(oPMULV)                                                                                                   \
+    X(oPMODK)                                                                                                   \
+    /* a = b op k and a = b op c: `cmd` b, `k` or `cmd2` c, `last` the store into a */                          \
+    X(oSADDK)                                                                                                   \
+    X(oSSUBK)                                                                                                   \
+    X(oSMULK)                                                                                                   \
+    X(oSDIVK)                                                                                                   \
+    X(oSADDV)                                                                                                   \
+    X(oSSUBV)                                                                                                   \
+    X(oSMULV)                                                                                                   \
+    X(oSMODK)                                                                                                   \
+    X(oVF)      /* push a subroutine local: `kind` its frame slot */                                            \
+    X(oOUT)     /* a resolved goto of a segment to `cmd2` outside it */                                         \
+    X(oUCALL)   /* call of a subroutine with the numbers above the free entry (`mode` 1: no free                \
+                   entry below them), ends the run */                                                           \
+    X(oRETURN)  /* return of the number on top from a subroutine, ends the run */                               \
+    X(oFOR1)    /* oLOOP whose step is a variable, taken from the pass (`pass`) */                              \
+    X(oFOR2)    /* oLOOP whose limit and step are taken from the pass */                                        \
+    X(oFOR3)    /* oLOOP whose start, limit and step are taken from the pass */                                 \
+    X(oFORUP2)  /* oFOR2 with a constant step above zero */                                                     \
+    X(oFORUP3)  /* oFOR3 with a constant step above zero */                                                     \
+    X(oFORKV)   /* oFORUP3 from a constant to a variable */                                                     \
+    X(oFORSET)  /* oFOR2 or oFOR3 whose body is one oASETVK: runs the loop itself */                            \
+    X(oFORSCAN) /* oFOR3 whose body starts deciding on an element read: runs the loop while it does not hold */ \
+    X(oEND)     /* end of the operations */
 
 enum OpCode : unsigned char {
 #define AS_CODE(name) name,
@@ -1268,7 +1269,7 @@ struct StoreLoop {
 
 // Runs passes of such a loop, each the store and then the pass, as their
 // operations would; returns 0 when the loop has ended, 1 when the store has
-// to take its own way (the index is outside the array), 2 when the fuzz
+// to take its own way (the index is outside the array), 3 when the fuzz
 // build's budget is used up. One form for each way of computing the start.
 template <int start>
 int store_loop(const StoreLoop &loop) {
@@ -1282,7 +1283,7 @@ int store_loop(const StoreLoop &loop) {
             return 1;
         elements[static_cast<int>(x)] = value;
 #ifdef ORV_FUZZ
-        if (--fuzz_budget < 0 || --fuzz_budget < 0) return 2;
+        if (--fuzz_budget < 0 || --fuzz_budget < 0) return 3;
 #endif
         double left = *left_at, from;
         if constexpr (start == oK)
@@ -1313,6 +1314,42 @@ __attribute__((noinline)) int run_store_loop(const StoreLoop &loop) {
         case oPDIVK: return store_loop<oPDIVK>(loop);
         case oPMODK: return store_loop<oPMODK>(loop);
         default: return store_loop<oPMULK>(loop);
+    }
+}
+
+// Runs passes of a for loop whose body decides on the element at an index
+// against the constant `value` and, when that does not hold, goes back to
+// the pass (the start taken in); returns 0 when the loop has ended, 1 when
+// the read has to take its own way, 2 when the decision holds (with the
+// loop variable as it is then), 3 when the fuzz build's budget is used up.
+template <int compare>
+int scan_loop(const StoreLoop &loop) {
+    const double *index = loop.index, *elements = loop.elements;
+    double *variable = loop.variable;
+    const double *step_at = loop.step, *limit_at = loop.limit, *from_at = loop.left;
+    double bound = loop.bound, value = loop.value;
+    for (;;) {
+        double x = *index;
+        if (!(x > -1.0 && x < bound)) [[unlikely]]
+            return 1;
+        if (holds(compare, elements[static_cast<int>(x)], value)) return 2;
+#ifdef ORV_FUZZ
+        if (--fuzz_budget < 0 || --fuzz_budget < 0) return 3;
+#endif
+        double from = *from_at, limit = *limit_at, step = *step_at;
+        *variable = *variable + step;
+        if (!within(from, limit, step, *variable)) return 0;
+    }
+}
+
+__attribute__((noinline)) int run_scan_loop(const StoreLoop &loop, int decision) {
+    switch (decision) {
+        case oBLTK: return scan_loop<oLTK>(loop);
+        case oBGTK: return scan_loop<oGTK>(loop);
+        case oBLEK: return scan_loop<oLEK>(loop);
+        case oBGEK: return scan_loop<oGEK>(loop);
+        case oBEQK: return scan_loop<oEQK>(loop);
+        default: return scan_loop<oNEK>(loop);
     }
 }
 
@@ -1538,7 +1575,9 @@ bool skipped_to(const Fused *fused, int at) {
     return false;
 }
 
-bool is_pass(int code) { return code == oLOOP || code == oLOOPK || (code >= oFOR1 && code <= oFORKV); }
+bool is_pass(int code) {
+    return code == oLOOP || code == oLOOPK || (code >= oFOR1 && code <= oFORKV) || code == oFORSET || code == oFORSCAN;
+}
 
 // Whether the operation at `at` of a run pushes one variable or constant
 // and nothing jumps into the run after it: then it is a whole operand.
@@ -1714,6 +1753,9 @@ Command *build_segment(Command *first) {
             int code = ops[start].code;
             if (op.pass->held == 3 ? start == i : start + 1 == i && code >= oPADDK && code <= oPMODK) op.code = oFORSET;
         }
+        if (op.pass && op.pass->held == 3 && op.pass->start_at == i && op.to && op.to->code == oAGETV &&
+            op.to[1].code >= oBLTK && op.to[1].code <= oBNEK && op.to[2].code == oJUMP)
+            op.code = oFORSCAN;
     }
     // Each run becomes an entry.
     for (int i = 0; i < runs; ++i) {
@@ -2230,6 +2272,7 @@ L_oLOOPK : {
     FOR_PASS(L_oFORUP3, 3, true, false)
     FOR_PASS(L_oFORKV, 3, true, true)
 #undef FOR_PASS
+L_oFORSCAN:
 L_oFORSET : {
     // A pass as oFOR2 or oFOR3 make it.
     const Pass *pass = op->pass;
@@ -2247,20 +2290,23 @@ L_oFORSET : {
     *number_slot(pass->store) = *number_slot(op->cmd2) + step;
     if (!within(from, limit, step, *number_slot(pass->check))) NEXT;
     const Op *body = op->to, *start = base + pass->start_at;
-    const Array *array = vector_of(body, 1);
-    // The body's goto must lead back to the pass, and the array be one the
-    // store writes at once.
-    if (body[1].code != oGO || body[1].to != start || !array) TAKEN;
-    // Then nothing but the element store and the pass runs until the loop
-    // ends or the store has to take its own way: no variable's storage and
-    // no array can change meanwhile, nor the stack below, so all are found
-    // once (the loop variable's commands reach one storage, or the loop
-    // goes the usual way).
+    // The body: one element store whose goto leads back to the pass, or a
+    // decision on an element whose goto leads back when it does not hold;
+    // and the array one that the operation reaches at once.
+    bool scan = op->code == oFORSCAN;
+    const Array *array = vector_of(body, scan ? 0 : 1);
+    const Op &back = body[scan ? 2 : 1];
+    if (back.code != oGO || back.to != start || !array) TAKEN;
+    // Then nothing but the body's operation and the pass runs until the
+    // loop ends or the body goes on elsewhere: no variable's storage and no
+    // array can change meanwhile, nor the stack below, so all are found once
+    // (the loop variable's commands reach one storage, or the loop goes the
+    // usual way).
     StoreLoop loop;
     loop.index = number_slot(body->cmd2);
     loop.elements = static_cast<double *>(array->elements);
     loop.bound = array->bounds[0];
-    loop.value = body->k;
+    loop.value = scan ? body[1].k : body->k;
     loop.step = pass->step ? number_slot(pass->step) : &pass->step_k;
     loop.limit = pass->limit ? number_slot(pass->limit) : &pass->limit_k;
     if (all) {
@@ -2273,15 +2319,21 @@ L_oFORSET : {
     }
     loop.variable = number_slot(op->cmd2);
     if (number_slot(pass->store) != loop.variable || number_slot(pass->check) != loop.variable) TAKEN;
-    int stop = run_store_loop(loop);
+    int stop = scan ? run_scan_loop(loop, body[1].code) : run_store_loop(loop);
 #ifdef ORV_FUZZ
-    if (stop == 2) {
+    if (stop == 3) {
         write_back(v, d, mirrored);
         error(ERROR, "command budget of the fuzz build used up");
         return;
     }
 #endif
     if (stop == 0) NEXT;
+    if (stop == 2) {
+        // The decision holds.
+        op = body + 1;
+        goto taken;
+    }
+    // The body's operation takes its own way.
     op = body;
     goto * op->addr;
 }
