@@ -130,17 +130,36 @@ namespace {
     X(oSSUBV)                                                                                    \
     X(oSMULV)                                                                                    \
     X(oSMODK)                                                                                    \
-    X(oVF)     /* push a subroutine local: `kind` its frame slot */                              \
-    X(oOUT)    /* a resolved goto of a segment to `cmd2` outside it */                           \
-    X(oUCALL)  /* call of a subroutine with the numbers above the free entry (`mode` 1: no free  \
-                  entry below them), ends the run */                                             \
-    X(oRETURN) /* return of the number on top from a subroutine, ends the run */                 \
-    X(oEND)    /* end of the operations */
+    X(oVF)      /* push a subroutine local: `kind` its frame slot */                             \
+    X(oOUT)     /* a resolved goto of a segment to `cmd2` outside it */                          \
+    X(oUCALL)   /* call of a subroutine with the numbers above the free entry (`mode` 1: no free \
+                   entry below them), ends the run */                                            \
+    X(oRETURN)  /* return of the number on top from a subroutine, ends the run */                \
+    X(oFOR1)    /* oLOOP whose step is a variable, taken from the pass (`pass`) */               \
+    X(oFOR2)    /* oLOOP whose limit and step are taken from the pass */                         \
+    X(oFOR3)    /* oLOOP whose start, limit and step are taken from the pass */                  \
+    X(oFORUP2)  /* oFOR2 with a constant step above zero */                                      \
+    X(oFORUP3)  /* oFOR3 with a constant step above zero */                                      \
+    X(oFORKV)   /* oFORUP3 from a constant to a variable */                                      \
+    X(oFORSET)  /* oFOR2 or oFOR3 whose body is one oASETVK: runs the loop itself */             \
+    X(oFORSCAN) /* oFOR3 whose body decides on an element: runs the loop */                      \
+    X(oEND)     /* end of the operations */
 
 enum OpCode : unsigned char {
 #define AS_CODE(name) name,
     FUSED_OPERATIONS(AS_CODE)
 #undef AS_CODE
+};
+
+// What a for loop's pass in a segment reads without the stack: its last
+// operands (each a constant or a variable) and the commands that store and
+// check the loop variable.
+struct Pass {
+    Command *from, *limit, *step;  // variables; null for a constant
+    double from_k, limit_k, step_k;
+    Command *store, *check;
+    int held;      // operands taken in: 1 to 3
+    int start_at;  // the first operation of the pass's run in the segment
 };
 
 struct Op {
@@ -154,6 +173,7 @@ struct Op {
     Command *last;             // last command the op stands for (for errors and bail-outs)
     Command *cmd2;             // oFORLOOP: the loop variable's push after the increment label
     const Op *to;              // in a segment: where a branch goes on, null when outside
+    Pass *pass;                // oFOR1 to oFORSET: the operands taken in
 };
 
 struct Fused {
@@ -255,6 +275,21 @@ double compute_function(int kind, double x, double y) {
         case fEOR: return to_int(x) ^ to_int(y);
         default: return 0;
     }
+}
+
+// Whether a constant divisor of mod is a whole number of 32 bits (not 0):
+// kept in `mode` of the mod operations.
+signed char whole_divisor(double k) { return k == std::trunc(k) && std::fabs(k) >= 1 && std::fabs(k) < 2147483648.0; }
+
+// mod(x, k) of such an operation. A whole dividend of 32 bits by a whole
+// divisor leaves the integer remainder, exactly what modulo computes then
+// (a zero dividend keeps its sign there).
+inline double modulo_by(const Op &op, double x) {
+    if (op.mode && x > -2147483648.0 && x < 2147483648.0) {
+        int whole = static_cast<int>(x);
+        if (whole == x && whole != 0) return whole % static_cast<int>(op.k);
+    }
+    return modulo(x, op.k);
 }
 
 // Stack effect of a command that may join a run; false for any other.
@@ -820,6 +855,7 @@ void collect(Command *first, Op *ops, int &count, int &depth, int &lowest, int &
                 folded = folded_code(op.code, false);
             if (folded >= 0) {
                 previous.code = static_cast<unsigned char>(folded);
+                if (folded == oMODK) previous.mode = whole_divisor(previous.k);
                 previous.last = cmd;
                 previous.pops = 1;
                 previous.pushes = 1;
@@ -828,6 +864,7 @@ void collect(Command *first, Op *ops, int &count, int &depth, int &lowest, int &
                     Op &load = ops[count - 2];
                     load.code = static_cast<unsigned char>(push_form(folded));
                     load.k = previous.k;
+                    if (folded == oMODK) load.mode = previous.mode;
                     load.cmd2 = previous.cmd;
                     load.last = cmd;
                     --count;
@@ -1211,6 +1248,114 @@ inline double pushed(const Op &op) {
     }
 }
 
+// The top entry of the real stack, for a loop pass's look below its values.
+// The barrier keeps the compiler from reading `stackhead` ahead for every
+// operation of the evaluator (whose dispatch it would then slow down).
+inline StackEntry *entry_below() {
+    asm volatile("" ::: "memory");
+    return stackhead->next;
+}
+
+// A for loop whose body is one constant element store, with the storage
+// of all it reads and writes found.
+struct StoreLoop {
+    double *index, *elements;
+    double bound, value;
+    const double *step, *limit;
+    const double *left, *right;  // the start; or b and k (or c) of b op k
+    int code;                    // oK for the start itself, or the b op k operation
+    double *variable;
+};
+
+// Runs passes of such a loop, each the store and then the pass, as their
+// operations would; returns 0 when the loop has ended, 1 when the store has
+// to take its own way (the index is outside the array), 3 when the fuzz
+// build's budget is used up. One form for each way of computing the start.
+template <int start>
+int store_loop(const StoreLoop &loop) {
+    // All in locals: the stores could otherwise reach the record.
+    double *index = loop.index, *elements = loop.elements, *variable = loop.variable;
+    const double *step_at = loop.step, *limit_at = loop.limit, *left_at = loop.left, *right_at = loop.right;
+    double bound = loop.bound, value = loop.value;
+    for (;;) {
+        double x = *index;
+        if (!(x > -1.0 && x < bound)) [[unlikely]]
+            return 1;
+        elements[static_cast<int>(x)] = value;
+#ifdef ORV_FUZZ
+        if (--fuzz_budget < 0 || --fuzz_budget < 0) return 3;
+#endif
+        double left = *left_at, from;
+        if constexpr (start == oK)
+            from = left;
+        else if constexpr (start == oPADDK)
+            from = left + *right_at;
+        else if constexpr (start == oPSUBK)
+            from = left - *right_at;
+        else if constexpr (start == oPDIVK)
+            from = left / *right_at;
+        else if constexpr (start == oPMODK)
+            from = modulo(left, *right_at);
+        else
+            from = left * *right_at;
+        double limit = *limit_at, step = *step_at;
+        *variable = *variable + step;
+        if (!within(from, limit, step, *variable)) return 0;
+    }
+}
+
+__attribute__((noinline)) int run_store_loop(const StoreLoop &loop) {
+    switch (loop.code) {
+        case oK: return store_loop<oK>(loop);
+        case oPADDK:
+        case oPADDV: return store_loop<oPADDK>(loop);
+        case oPSUBK:
+        case oPSUBV: return store_loop<oPSUBK>(loop);
+        case oPDIVK: return store_loop<oPDIVK>(loop);
+        case oPMODK: return store_loop<oPMODK>(loop);
+        default: return store_loop<oPMULK>(loop);
+    }
+}
+
+// Runs passes of a for loop whose body decides on the element at an index
+// against the constant `value` and, when that does not hold, goes back to
+// the pass (the start taken in); returns 0 when the loop has ended, 1 when
+// the read has to take its own way, 2 when the decision holds (with the
+// loop variable as it is then), 3 when the fuzz build's budget is used up.
+template <int compare>
+int scan_loop(const StoreLoop &loop) {
+    const double *index = loop.index, *elements = loop.elements;
+    double *variable = loop.variable;
+    const double *step_at = loop.step, *limit_at = loop.limit, *from_at = loop.left;
+    double bound = loop.bound, value = loop.value;
+    for (;;) {
+        double x = *index;
+        if (!(x > -1.0 && x < bound)) [[unlikely]]
+            return 1;
+        if (holds(compare, elements[static_cast<int>(x)], value)) return 2;
+#ifdef ORV_FUZZ
+        if (--fuzz_budget < 0 || --fuzz_budget < 0) return 3;
+#endif
+        double from = *from_at, limit = *limit_at, step = *step_at;
+        *variable = *variable + step;
+        if (!within(from, limit, step, *variable)) return 0;
+    }
+}
+
+__attribute__((noinline)) int run_scan_loop(const StoreLoop &loop, int decision) {
+    switch (decision) {
+        case oBLTK: return scan_loop<oLTK>(loop);
+        case oBGTK: return scan_loop<oGTK>(loop);
+        case oBLEK: return scan_loop<oLEK>(loop);
+        case oBGEK: return scan_loop<oGEK>(loop);
+        case oBEQK: return scan_loop<oEQK>(loop);
+        default: return scan_loop<oNEK>(loop);
+    }
+}
+
+// A for loop's operand taken into its pass: a variable, or the constant.
+inline double operand_value(Command *variable, double constant) { return variable ? *number_slot(variable) : constant; }
+
 // Applies the built-in function of `op` to the values on top of `v`;
 // returns the new depth.
 inline int apply_function(const Op *op, double *v, int d) {
@@ -1430,6 +1575,63 @@ bool skipped_to(const Fused *fused, int at) {
     return false;
 }
 
+bool is_pass(int code) {
+    return code == oLOOP || code == oLOOPK || (code >= oFOR1 && code <= oFORKV) || code == oFORSET || code == oFORSCAN;
+}
+
+// Whether the operation at `at` of a run pushes one variable or constant
+// and nothing jumps into the run after it: then it is a whole operand.
+bool leaf_operand(const Fused *fused, const Op *ops, int count, int at, int loop_at) {
+    int code = ops[count - 1].code;
+    if (count - 1 < at || (code != oK && code != oV && code != oVF)) return false;
+    for (int position = count - 1 - at; position <= loop_at; ++position)
+        if (skipped_to(fused, position)) return false;
+    return true;
+}
+
+// Takes the operands of a for loop's pass (`op`, the run's operation
+// `loop_at`) that are variables or constants off the end of the segment's
+// operations, so that the pass reads them itself.
+void take_operands(Op &op, const Fused *fused, Op *ops, int &count, int at, int loop_at) {
+    Pass pass{};
+    int held = 0, left = count;
+    bool constant_step = op.code == oLOOPK;
+    if (constant_step) {
+        pass.step_k = op.k;
+        held = 1;
+    } else if (leaf_operand(fused, ops, left, at, loop_at)) {
+        const Op &step = ops[--left];
+        constant_step = step.code == oK;
+        if (constant_step)
+            pass.step_k = step.k;
+        else
+            pass.step = step.cmd;
+        held = 1;
+    }
+    Command **operands[] = {&pass.limit, &pass.from};
+    double *constants[] = {&pass.limit_k, &pass.from_k};
+    for (int i = 0; held >= 1 && held <= 2 && leaf_operand(fused, ops, left, at, loop_at); ++i, ++held) {
+        const Op &operand = ops[--left];
+        if (operand.code == oK)
+            *constants[i] = operand.k;
+        else
+            *operands[i] = operand.cmd;
+    }
+    // A constant step alone is oLOOPK's.
+    if (held == 0 || (held == 1 && constant_step)) return;
+    count = left;
+    Command *load = op.cmd2;
+    pass.store = load->next->next;
+    pass.check = pass.store->next;
+    pass.held = held;
+    pass.start_at = at;
+    op.pass = static_cast<Pass *>(my_malloc(sizeof(Pass)));
+    *op.pass = pass;
+    bool up = constant_step && pass.step_k > 0;
+    op.code = held == 1 ? oFOR1 : held == 2 ? (up ? oFORUP2 : oFOR2) : (up ? oFORUP3 : oFOR3);
+    if (op.code == oFORUP3 && !pass.from && pass.limit) op.code = oFORKV;
+}
+
 bool segment_jump(int type) {
     return type == cGOTO || type == cQGOTO || type == cBREAK || type == cMINOR_BREAK || type == cCONTINUE;
 }
@@ -1472,6 +1674,7 @@ Command *build_segment(Command *first) {
                         op.code = oLOOPK;
                         op.k = ops[--count].k;
                     }
+                    if (op.code == oLOOP || op.code == oLOOPK) take_operands(op, fused, ops, count, at, i);
                     if (op.code == oBRANCH && i > 0 && branch_form(ops[count - 1].code) >= 0 && !skipped_to(fused, i)) {
                         // The comparison decides at once.
                         Op &compare = ops[count - 1];
@@ -1495,7 +1698,7 @@ Command *build_segment(Command *first) {
                 }
                 ops[count++] = op;
             }
-            end = ops[count - 1].code == oLOOP || ops[count - 1].code == oLOOPK ? ops[count - 1].last : fused->last;
+            end = is_pass(ops[count - 1].code) ? ops[count - 1].last : fused->last;
             // Numbers it leaves are for the command after the segment (a
             // return leaves none: it never goes on there).
             leaves = fused->depth != 0 && ops[count - 1].code != oRETURN;
@@ -1539,12 +1742,20 @@ Command *build_segment(Command *first) {
     // that follows them.
     for (int i = 0; i < count; ++i) {
         Op &op = ops[i];
-        bool pass = op.code == oLOOP || op.code == oLOOPK;
-        if (op.code != oBRANCH && !pass && branch_form(op.code) != -2) continue;
+        if (op.code != oBRANCH && !is_pass(op.code) && branch_form(op.code) != -2) continue;
         Command *decide = op.last;
         Command *jump_cmd = decide->next;
         int at = jump_cmd && jump_cmd != cmdhead ? find_entry(segment, jump_cmd->next) : -1;
         op.to = at >= 0 ? ops + at : nullptr;
+        if (op.pass && op.pass->held >= 2 && op.to && op.to->code == oASETVK && op.to[1].code == oJUMP) {
+            // The start is taken in, or one b op k (or b op c) alone before the pass.
+            int start = op.pass->start_at;
+            int code = ops[start].code;
+            if (op.pass->held == 3 ? start == i : start + 1 == i && code >= oPADDK && code <= oPMODK) op.code = oFORSET;
+        }
+        if (op.pass && op.pass->held == 3 && op.pass->start_at == i && op.to && op.to->code == oAGETV &&
+            op.to[1].code >= oBLTK && op.to[1].code <= oBNEK && op.to[2].code == oJUMP)
+            op.code = oFORSCAN;
     }
     // Each run becomes an entry.
     for (int i = 0; i < runs; ++i) {
@@ -1603,6 +1814,7 @@ void unfuse_all() {
     }
     fused_count = 0;
     for (int i = 0; i < segment_count; ++i) {
+        for (int j = 0; j < all_segments[i]->count; ++j) my_free(all_segments[i]->ops[j].pass);
         my_free(all_segments[i]->ops);
         my_free(all_segments[i]->entries);
         my_free(all_segments[i]);
@@ -1966,7 +2178,7 @@ L_oGOTO : {
 L_oFORLOOP:
 L_oLOOP : {
     Command *skip = op->cmd;
-    StackEntry *below = mirrored ? nullptr : stackhead->next;
+    StackEntry *below = mirrored ? nullptr : entry_below();
     if (!below || (below->type > stSWITCH_NUMBER && below->type != stFOR_FIRST_PASS)) {
         // The first pass with the values mirrored (or something unknown
         // below) starts the loop the plain way.
@@ -2007,7 +2219,7 @@ L_oLOOP : {
     return;
 }
 L_oLOOPK : {
-    StackEntry *below = mirrored ? nullptr : stackhead->next;
+    StackEntry *below = mirrored ? nullptr : entry_below();
     if (!below || below->type > stSWITCH_NUMBER) {
         // The first pass, or the values mirrored: the step goes on the stack.
         v[d++] = op->k;
@@ -2019,6 +2231,111 @@ L_oLOOPK : {
     *number_slot(store) = *number_slot(load) + step;
     if (!within(from, limit, step, *number_slot(store->next))) NEXT;
     goto taken;
+}
+// Where a pass goes on into its body: at once in a segment.
+#define TAKEN                    \
+    do {                         \
+        if (op->to) [[likely]] { \
+            BUDGET;              \
+            op = op->to;         \
+            goto * op->addr;     \
+        }                        \
+        goto taken;              \
+    } while (0)
+// The pass reads the operands it took in; the first pass, or the values
+// mirrored, puts them on the stack as their operations would have.
+#define FOR_PASS(name, held, up, kv)                                                                             \
+    name : {                                                                                                     \
+        const Pass *pass = op->pass;                                                                             \
+        StackEntry *below = mirrored ? nullptr : entry_below();                                                  \
+        if (!below || below->type > stSWITCH_NUMBER) [[unlikely]] {                                              \
+            if (held >= 3) v[d++] = operand_value(pass->from, pass->from_k);                                     \
+            if (held >= 2) v[d++] = operand_value(pass->limit, pass->limit_k);                                   \
+            v[d++] = operand_value(pass->step, pass->step_k);                                                    \
+            goto L_oLOOP;                                                                                        \
+        }                                                                                                        \
+        double step = kv ? pass->step_k : operand_value(pass->step, pass->step_k);                               \
+        double limit = kv          ? *number_slot(pass->limit)                                                   \
+                       : held >= 2 ? operand_value(pass->limit, pass->limit_k)                                   \
+                                   : v[d - 1];                                                                   \
+        double from = kv ? pass->from_k : held >= 3 ? operand_value(pass->from, pass->from_k) : v[d - 3 + held]; \
+        d -= 3 - held;                                                                                           \
+        *number_slot(pass->store) = *number_slot(op->cmd2) + step;                                               \
+        double value = *number_slot(pass->check);                                                                \
+        if (up ? !(from <= value && value <= limit) : !within(from, limit, step, value)) NEXT;                   \
+        TAKEN;                                                                                                   \
+    }
+    FOR_PASS(L_oFOR1, 1, false, false)
+    FOR_PASS(L_oFOR2, 2, false, false)
+    FOR_PASS(L_oFOR3, 3, false, false)
+    FOR_PASS(L_oFORUP2, 2, true, false)
+    FOR_PASS(L_oFORUP3, 3, true, false)
+    FOR_PASS(L_oFORKV, 3, true, true)
+#undef FOR_PASS
+L_oFORSCAN:
+L_oFORSET : {
+    // A pass as oFOR2 or oFOR3 make it.
+    const Pass *pass = op->pass;
+    bool all = pass->held == 3;
+    StackEntry *below = mirrored ? nullptr : entry_below();
+    if (!below || below->type > stSWITCH_NUMBER) {
+        if (all) v[d++] = operand_value(pass->from, pass->from_k);
+        v[d++] = operand_value(pass->limit, pass->limit_k);
+        v[d++] = operand_value(pass->step, pass->step_k);
+        goto L_oLOOP;
+    }
+    double step = operand_value(pass->step, pass->step_k);
+    double limit = operand_value(pass->limit, pass->limit_k);
+    double from = all ? operand_value(pass->from, pass->from_k) : v[--d];
+    *number_slot(pass->store) = *number_slot(op->cmd2) + step;
+    if (!within(from, limit, step, *number_slot(pass->check))) NEXT;
+    const Op *body = op->to, *start = base + pass->start_at;
+    // The body: one element store whose goto leads back to the pass, or a
+    // decision on an element whose goto leads back when it does not hold;
+    // and the array one that the operation reaches at once.
+    bool scan = op->code == oFORSCAN;
+    const Array *array = vector_of(body, scan ? 0 : 1);
+    const Op &back = body[scan ? 2 : 1];
+    if (back.code != oGO || back.to != start || !array) TAKEN;
+    // Then nothing but the body's operation and the pass runs until the
+    // loop ends or the body goes on elsewhere: no variable's storage and no
+    // array can change meanwhile, nor the stack below, so all are found once
+    // (the loop variable's commands reach one storage, or the loop goes the
+    // usual way).
+    StoreLoop loop;
+    loop.index = number_slot(body->cmd2);
+    loop.elements = static_cast<double *>(array->elements);
+    loop.bound = array->bounds[0];
+    loop.value = scan ? body[1].k : body->k;
+    loop.step = pass->step ? number_slot(pass->step) : &pass->step_k;
+    loop.limit = pass->limit ? number_slot(pass->limit) : &pass->limit_k;
+    if (all) {
+        loop.left = pass->from ? number_slot(pass->from) : &pass->from_k;
+        loop.code = oK;
+    } else {
+        loop.left = number_slot(start->cmd);
+        loop.right = start->code >= oPADDV && start->code <= oPMULV ? number_slot(start->cmd2) : &start->k;
+        loop.code = start->code;
+    }
+    loop.variable = number_slot(op->cmd2);
+    if (number_slot(pass->store) != loop.variable || number_slot(pass->check) != loop.variable) TAKEN;
+    int stop = scan ? run_scan_loop(loop, body[1].code) : run_store_loop(loop);
+#ifdef ORV_FUZZ
+    if (stop == 3) {
+        write_back(v, d, mirrored);
+        error(ERROR, "command budget of the fuzz build used up");
+        return;
+    }
+#endif
+    if (stop == 0) NEXT;
+    if (stop == 2) {
+        // The decision holds.
+        op = body + 1;
+        goto taken;
+    }
+    // The body's operation takes its own way.
+    op = body;
+    goto * op->addr;
 }
 L_oDECIDE : {
     double value = v[--d];
@@ -2186,13 +2503,13 @@ L_oGO:
 #undef PUSHES_K
 #undef PUSHES_V
 L_oMODK:
-    v[d - 1] = modulo(v[d - 1], op->k);
+    v[d - 1] = modulo_by(*op, v[d - 1]);
     NEXT;
 L_oPMODK:
-    v[d++] = modulo(*number_slot(op->cmd), op->k);
+    v[d++] = modulo_by(*op, *number_slot(op->cmd));
     NEXT;
 L_oSMODK : {
-    double value = modulo(*number_slot(op->cmd), op->k);
+    double value = modulo_by(*op, *number_slot(op->cmd));
     *number_slot(op->last) = value;
     NEXT;
 }
@@ -2217,6 +2534,7 @@ L_oMARK : {
 }
 L_oEND:
 #undef NEXT
+#undef TAKEN
 #undef BUDGET
     write_back(v, d, mirrored);
     current = fused->last;
