@@ -1149,10 +1149,13 @@ inline double divide(const Op &op, double left, double right) {
 // that ended: at the command after it, usually a goto, taken here at once
 // when it is resolved already.
 // Commands that do nothing when run.
-inline bool is_marker(int type) {
-    return type == cLABEL || type == cNOP || type == cBREAK_HERE || type == cCONTINUE_HERE ||
-           type == cCONTINUE_CORRECTION || type == cBREAK_MARK;
-}
+// All their types are below 64, so one mask tests them.
+constexpr unsigned long long marker_bits = 1ULL << cLABEL | 1ULL << cNOP | 1ULL << cBREAK_HERE |
+                                           1ULL << cCONTINUE_HERE | 1ULL << cCONTINUE_CORRECTION | 1ULL << cBREAK_MARK;
+static_assert(cLABEL < 64 && cNOP < 64 && cBREAK_HERE < 64 && cCONTINUE_HERE < 64 && cCONTINUE_CORRECTION < 64 &&
+                  cBREAK_MARK < 64,
+              "marker types fit the mask");
+inline bool is_marker(int type) { return static_cast<unsigned>(type) < 64 && (marker_bits >> type & 1); }
 
 // Where a jump to `target` really goes on: resolved gotos that follow it
 // are taken at once (a few, so that a goto to itself still runs as one).
