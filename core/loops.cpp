@@ -28,6 +28,24 @@ bool owns_data(int type) {
 // nearest switch mark, or with `to_return` down to (not including) the
 // nearest return address of a gosub or a subroutine call. Stops at the root.
 void remove_switch_entries(int keep, bool to_return) {
+    if (keep == 0 && !to_return) {
+        // The usual end of a switch: nothing moves, the entries are dropped.
+        StackEntry *entry = stackhead->next;
+        if (!entry) return;
+        while (entry->type != stROOT) {
+            bool mark = entry->type == stSWITCH_MARK;
+            if (entry->data && owns_data(entry->type)) my_free(entry->data);
+            entry->data = nullptr;
+            entry->type = stFREE;
+            if (mark) {
+                stackhead = entry;
+                return;
+            }
+            entry = entry->next;
+        }
+        stackhead = entry->prev;
+        return;
+    }
     StackEntry *old_head = stackhead;
     StackEntry *first = stackhead->next;
     int kept = 0;
