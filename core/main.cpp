@@ -279,11 +279,15 @@ void statistics() {
            difftime(execution_end, compilation_end));
 }
 
-[[noreturn]] void run_and_end() {
-    run_it();
+[[noreturn]] void finish() {
     program_state = psFINISHED;
     statistics();
     end_it();
+}
+
+[[noreturn]] void run_and_finish() {
+    run_it();
+    finish();
 }
 
 }  // namespace
@@ -341,20 +345,17 @@ void mmain(int argc, char **argv) {
 
     if (errorlevel > ERROR && !check_compat) {
         program_state = psRUNNING;
-        run_interpreter(run_and_end);
-    } else {
-        program_state = psFINISHED;
-        if (check_compat)
-            printf(
-                "Check for possible compatibility problems done\nProgram will not be executed, %d possible "
-                "problem(s) reported\n",
-                warning_count);
-        else
-            error(ERROR, "Program not executed");
+        run_interpreter(run_and_finish);
     }
     program_state = psFINISHED;
-    statistics();
-    end_it();
+    if (check_compat)
+        printf(
+            "Check for possible compatibility problems done\nProgram will not be executed, %d possible "
+            "problem(s) reported\n",
+            warning_count);
+    else
+        error(ERROR, "Program not executed");
+    finish();
 }
 
 void initialize() {
@@ -418,18 +419,21 @@ bool same_inode(const char *path, const struct stat &self) {
     return stat(path, &candidate) == 0 && candidate.st_dev == self.st_dev && candidate.st_ino == self.st_ino;
 }
 
+// The directory holding the executable, or "" when the path has none.
+char *application_directory(const char *name) {
+    char resolved[PATH_MAX];
+    const char *path = realpath(name, resolved) ? resolved : name;
+    const char *slash = strrchr(path, '/');
+    if (!slash) return my_strdup("");
+    if (slash == path) return my_strdup("/");
+    return my_strndup(path, static_cast<size_t>(slash - path));
+}
+
 }  // namespace
 
 const char *application_folder() {
     static char *folder = nullptr;
-    if (folder) return folder;
-    const char *name = interpreter_path ? interpreter_path : "";
-    char resolved[PATH_MAX];
-    const char *path = realpath(name, resolved) ? resolved : name;
-    const char *slash = strrchr(path, '/');
-    folder = !slash          ? my_strdup("")
-             : slash == path ? my_strdup("/")
-                             : my_strndup(path, static_cast<size_t>(slash - path));
+    if (!folder) folder = application_directory(interpreter_path ? interpreter_path : "");
     return folder;
 }
 
