@@ -65,6 +65,19 @@ struct Precheck<cWINSET4> {  // option, id
     }
 };
 
+template <>
+struct Precheck<cOPTION1> {  // id, option, text
+    static bool ok(const char *, const char *option, const char *) { return has_word(option, "label"); }
+};
+template <>
+struct Precheck<cOPTION4> {  // id, option
+    static bool ok(const char *, const char *option) { return has_word(option, "auto-resize"); }
+};
+template <>
+struct Precheck<cOPTION5> {  // id, option, value
+    static bool ok(const char *, const char *option, int) { return has_any_word(option, {"enabled", "focus"}); }
+};
+
 namespace {
 
 #define GUI_STATEMENT(KIND, NAME, METHOD, RESULT, NONE, CHECK, CLASS, ...) \
