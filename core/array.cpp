@@ -14,8 +14,10 @@ namespace {
 // every allocation size representable.
 constexpr long MAX_ELEMENTS = INT_MAX;
 
-// Truncates toward zero into an int, clamping what does not fit.
-int to_int(double value) {
+// An index, bound or dimension as an int: truncated toward zero, clamping
+// what does not fit; NaN gives INT_MIN, which no array accepts, so that it is
+// reported as out of range instead of standing for 0.
+int index_int(double value) {
     if (std::isnan(value)) return INT_MIN;
     value = maths::trunc(value);
     if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
@@ -147,7 +149,7 @@ void dim(Command *cmd) {
     bool grew = !old, bad = false;
     long total = 1;
     for (int i = 0; i < count; ++i) {
-        int bound = to_int(pop(stNUMBER)->value);
+        int bound = index_int(pop(stNUMBER)->value);
         if (bound < 1 && !bad) {
             errorf(ERROR, "array index %d is less or equal zero", count - i);
             bad = true;
@@ -247,7 +249,7 @@ void doarray(Command *cmd) {
     long offset = 0, factor = 1;
     bool bad = false;
     for (int i = 0; i < count; ++i) {
-        int index = to_int(pop(stNUMBER)->value);
+        int index = index_int(pop(stNUMBER)->value);
         int bound = array->bounds[i];
         if (index < 0 || index >= bound) {
             if (!bad) errorf(ERROR, "index %d (=%d) out of range", count - i, index);
@@ -314,7 +316,7 @@ void arraylink(Command *cmd) {
 void query_array(Command *cmd) {
     int dimension = 0;
     bool size = cmd->type == cARRAYSIZE;
-    if (size) dimension = to_int(pop(stNUMBER)->value);
+    if (size) dimension = index_int(pop(stNUMBER)->value);
     StackEntry *reference = pop(stSTRING_OR_NUMBER_ARRAYREF);
     Symbol *symbol = static_cast<Symbol *>(cmd->symbol);
     if (!symbol) {

@@ -4,11 +4,10 @@
 
 #include "orv.h"
 
-// Internal command type of a fused run. It lies above the real command types
-// and never shows in a trace: the optimiser only runs, and fused commands
-// only execute, while the trace is off (`unfuse_all` undoes the fusion when
-// the trace is switched on at run time).
-constexpr int cFUSED = COMMAND_TYPES;
+// cFUSED, the internal command type of a fused run, lies above the real
+// command types and never shows in a trace: the optimiser only runs, and
+// fused commands only execute, while the trace is off (`unfuse_all` undoes
+// the fusion when the trace is switched on at run time).
 
 // Rewrites runs of plain numeric commands of the program into fused commands.
 void optimize_program();

@@ -369,7 +369,6 @@ void initialize() {
     Symbol *os = get_sym("orvos$", sySTRING, 3);
     os->pointer = my_strdup("BeOS");
     init_streams();
-    init_explanation();
     init_keynames();
 }
 

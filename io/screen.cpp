@@ -99,7 +99,7 @@ attr_t default_attr() { return colours_usable ? pair_attr(stdfc, stdbc) : A_NORM
 
 // A number from the program as a screen coordinate or count, without the
 // undefined behaviour of converting a huge or NaN double.
-int to_int(double value) {
+int screen_int(double value) {
     if (std::isnan(value)) return 0;
     if (value > 1e9) return 1000000000;
     if (value < -1e9) return -1000000000;
@@ -325,8 +325,8 @@ void clearscreen() {
 }
 
 void mymove() {
-    int y = to_int(pop(stNUMBER)->value);
-    int x = to_int(pop(stNUMBER)->value);
+    int y = screen_int(pop(stNUMBER)->value);
+    int x = screen_int(pop(stNUMBER)->value);
     if (!need_screen()) return;
     if (x < 0) x = 0;
     if (y < 0) y = 0;
@@ -571,8 +571,8 @@ char *getchars(int x1, int y1, int x2, int y2) {
 }
 
 void putchars() {
-    int y = to_int(pop(stNUMBER)->value);
-    int x = to_int(pop(stNUMBER)->value);
+    int y = screen_int(pop(stNUMBER)->value);
+    int x = screen_int(pop(stNUMBER)->value);
     StackEntry *entry = pop(stSTRING);
     const char *s = entry->data ? static_cast<const char *>(entry->data) : "";
     if (!need_screen()) return;
