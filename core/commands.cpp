@@ -11,11 +11,51 @@ Command *current = nullptr;
 Command *lastref = nullptr;
 Command *firstref = nullptr;
 int commandcount = 0;
-const char *const explanation[] = {
+namespace {
+
+// The trace names are kept as one block of text and offsets into it: an
+// array of pointers would be relocated at every start.
+constexpr const char *trace_names[] = {
 #define COMMAND(type, trace, ...) trace,
 #include "commands.def"
 #undef COMMAND
 };
+constexpr int TRACE_NAMES = sizeof trace_names / sizeof *trace_names;
+
+constexpr size_t trace_text_size() {
+    size_t size = 0;
+    for (const char *name : trace_names)
+        for (const char *at = name;; ++at) {
+            ++size;
+            if (!*at) break;
+        }
+    return size;
+}
+
+struct TraceTable {
+    char text[trace_text_size()];
+    unsigned short at[TRACE_NAMES];
+};
+
+constexpr TraceTable make_trace_table() {
+    TraceTable table{};
+    size_t used = 0;
+    for (int type = 0; type < TRACE_NAMES; ++type) {
+        table.at[type] = static_cast<unsigned short>(used);
+        for (const char *name = trace_names[type]; *name; ++name) table.text[used++] = *name;
+        table.text[used++] = 0;
+    }
+    return table;
+}
+
+constexpr TraceTable trace_table = make_trace_table();
+static_assert(trace_text_size() < 65536, "offsets fit");
+
+}  // namespace
+
+const char *trace_name(int type) {
+    return type >= 0 && type < TRACE_NAMES ? trace_table.text + trace_table.at[type] : "???";
+}
 
 namespace {
 
@@ -92,9 +132,9 @@ void std_diag(const char *label, int type, const char *name) {
     if (type > COMMAND_TYPES - 1 || type < 0)
         used = snprintf(line, sizeof line, "%s Illegal %d ", label, type);
     else if (name && *name)
-        used = snprintf(line, sizeof line, "%s '%s' (%s) ", label, explanation[type], name);
+        used = snprintf(line, sizeof line, "%s '%s' (%s) ", label, trace_name(type), name);
     else
-        used = snprintf(line, sizeof line, "%s '%s' ", label, explanation[type]);
+        used = snprintf(line, sizeof line, "%s '%s' ", label, trace_name(type));
     if (used >= sizeof line) used = sizeof line - 1;
     // The picture shows what lies above the root entry, top first.
     StackEntry *top = stackhead ? stackhead->next : nullptr;
@@ -139,13 +179,12 @@ void bind_program() {
 
 inline void push_free() { push()->type = stFREE; }
 
-// The bounds of the table, which the compiler never makes.
-void not_implemented(Command *cmd) {
-    errorf(ERROR, "Command %s (%d, right before '%s') not implemented", explanation[cmd->type], cmd->type,
-           explanation[cmd->type + 1]);
-}
-
 }  // namespace
+
+void not_implemented(Command *cmd) {
+    errorf(ERROR, "Command %s (%d, right before '%s') not implemented", trace_name(cmd->type), cmd->type,
+           trace_name(cmd->type + 1));
+}
 
 #ifdef ORV_FUZZ
 // Fuzzed programs loop forever easily: they stop after a budget of commands

@@ -266,12 +266,15 @@ extern Command *current;
 extern Command *lastref;
 extern Command *firstref;
 extern int commandcount;
-// Trace names by command type (cFUSED included).
-extern const char *const explanation[];
 
 Command *add_command(int type, const char *name);
 void run_it();
 void std_diag(const char *label, int type, const char *name);
+// The name of a command type in the trace; "???" for a number no type has.
+const char *trace_name(int type);
+// Reports a command type that has no executor (the table's bounds, which
+// the compiler never makes, and GUI statements not built yet).
+void not_implemented(Command *cmd);
 void init_commands();
 
 // ---------------------------------------------------------------------------

@@ -101,11 +101,6 @@ void winclear(Command *cmd) {
 
 void localize(Command *) { localize_on = 1; }
 
-void not_implemented(Command *cmd) {
-    errorf(ERROR, "Command %s (%d, right before '%s') not implemented", explanation[cmd->type], cmd->type,
-           cmd->type + 1 < COMMAND_TYPES ? explanation[cmd->type + 1] : "???");
-}
-
 }  // namespace
 
 const char *_L(const char *text) {
