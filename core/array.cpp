@@ -133,7 +133,7 @@ void dim(Command *cmd) {
             }
             cmd->target = cmd;
         }
-        symbol = get_sym(cmd->name, syARRAY, local ? 2 : 3);
+        symbol = get_sym(cmd->name, syARRAY, local ? gsMAKE_LOCAL : gsMAKE_GLOBAL);
         cmd->symbol = symbol;
     }
     if (count > MAX_DIMENSIONS) {
@@ -200,7 +200,7 @@ void doarray(Command *cmd) {
     int mode = cmd->aux;
     bool string_mode = mode >= 2;
     if (!symbol) {
-        symbol = get_sym(cmd->name, syARRAY, 0);
+        symbol = get_sym(cmd->name, syARRAY, gsFIND);
         Array *found = symbol ? static_cast<Array *>(symbol->pointer) : nullptr;
         if (!found || (found->kind == 's') != string_mode) {
             errorf(ERROR, "'%s()' is neither array nor subroutine", strip(cmd->name));
@@ -295,12 +295,12 @@ void pusharrayref(Command *cmd) {
 void arraylink(Command *cmd) {
     StackEntry *reference = pop(cmd->count);
     const char *name = static_cast<const char *>(reference->data);
-    Symbol *passed = name ? get_sym(name, syARRAY, 1) : nullptr;
-    if (get_sym(cmd->name, syARRAY, 4)) {
+    Symbol *passed = name ? get_sym(name, syARRAY, gsFIND_IN_CALLER) : nullptr;
+    if (get_sym(cmd->name, syARRAY, gsFIND_LOCAL)) {
         errorf(ERROR, "'%s()' already defined within this subroutine", strip(cmd->name));
         return;
     }
-    Symbol *parameter = get_sym(cmd->name, syARRAY, 2);
+    Symbol *parameter = get_sym(cmd->name, syARRAY, gsMAKE_LOCAL);
     if (passed && passed->pointer) {
         link_symbols(parameter, passed);
         return;
@@ -321,7 +321,7 @@ void query_array(Command *cmd) {
     Symbol *symbol = static_cast<Symbol *>(cmd->symbol);
     if (!symbol) {
         const char *name = reference->data ? static_cast<const char *>(reference->data) : "";
-        symbol = get_sym(name, syARRAY, 0);
+        symbol = get_sym(name, syARRAY, gsFIND);
         if (!symbol || !symbol->pointer) {
             errorf(ERROR, "array '%s()' is not defined", strip(name));
             push_number(0.0);

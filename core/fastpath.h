@@ -70,7 +70,7 @@ inline Symbol *frame_symbol(const Command *cmd) {
 // CLEARREFS forgets it.
 double *resolve_number(Command *cmd);
 // get_sym for the name of a command, without hashing the name each time.
-Symbol *get_sym_of(Command *cmd, int type, int mode);
+Symbol *get_sym_of(Command *cmd, int type, SymbolSearch mode);
 // A command that names a subroutine local fills its cache only with what it
 // found while the local's slot was still empty (see search_number), so the
 // cache is looked at first: a variable of the main program costs no more.

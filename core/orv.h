@@ -315,7 +315,16 @@ void pushname(const char *name);
 extern SymbolList *symroot;
 extern SymbolList *symhead;
 
-Symbol *get_sym(const char *name, int type, int mode);
+// How get_sym searches the symbol lists, and what it does when the name is
+// not found there.
+enum SymbolSearch {
+    gsFIND = 0,            // the innermost list, then the global list; null
+    gsFIND_IN_CALLER = 1,  // the caller's list (below the innermost), then the global list; null
+    gsMAKE_LOCAL = 2,      // the innermost list; made there
+    gsMAKE_GLOBAL = 3,     // the innermost list, then the global list; made in the global list
+    gsFIND_LOCAL = 4,      // the innermost list; null
+};
+Symbol *get_sym(const char *name, int type, SymbolSearch mode);
 Symbol *create_symbol(int type, const char *name);
 void link_symbols(Symbol *symbol, Symbol *target);
 void pushsymlist();
@@ -470,7 +479,9 @@ void myswitch(int stream);
 // Terminal screen (io/screen.cpp)
 // cCOLOUR carries its operand in aux: 0 reset, 1 reverse, 2 foreground,
 // 3 foreground and background (the colour names are on the stack).
-extern int curinized;
+// Set by the first `clear screen`: from then on console output goes through
+// curses, and diagnostics and system() switch the terminal to shell mode and back.
+extern int screen_active;
 void mymove();
 void clearscreen();
 void colour(Command *cmd);
@@ -490,7 +501,7 @@ char *getchars(int x1, int y1, int x2, int y2);
 // peek("screenwidth") / peek("screenheight"): COLS and LINES, 0 before `clear screen`.
 int screen_width();
 int screen_height();
-// Console output and input of print and input while `curinized` is set:
+// Console output and input of print and input while `screen_active` is set:
 void screen_output(const char *text);          // add text at the cursor, refresh
 void screen_newline();                         // to column 0 of the next row, scrolling at the bottom
 void screen_readline(char *buffer, int size);  // read a line (at most size-2 bytes, no line feed)
