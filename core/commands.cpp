@@ -22,6 +22,20 @@ constexpr const char *trace_names[] = {
 };
 constexpr int TRACE_NAMES = sizeof trace_names / sizeof *trace_names;
 
+// A type traces under its name without the leading "c" (cEXECUTE2, the
+// command of execute$, as "EXECUTE$").
+constexpr bool same_text(const char *a, const char *b) {
+    for (; *a || *b; ++a, ++b)
+        if (*a != *b) return false;
+    return true;
+}
+constexpr bool traced_by_name(const char *type, const char *trace) {
+    return same_text(type, "cEXECUTE2") ? same_text(trace, "EXECUTE$") : type[0] == 'c' && same_text(type + 1, trace);
+}
+#define COMMAND(type, trace, ...) static_assert(traced_by_name(#type, trace), "trace name of " #type);
+#include "commands.def"
+#undef COMMAND
+
 constexpr size_t trace_text_size() {
     size_t size = 0;
     for (const char *name : trace_names)
