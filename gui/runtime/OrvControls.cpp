@@ -22,7 +22,7 @@ std::string colon(const std::string &value) {
 
 void SendControlEvent(QWidget *widget, const std::string &rest) {
     if (auto *window = dynamic_cast<OrvWindow *>(widget->window()))
-        window->AddEvent(widget->objectName().toUtf8().toStdString() + rest);
+        window->AddEvent(widget->property("orvId").toByteArray().toStdString() + rest);
 }
 
 // ---------------------------------------------------------------------------
@@ -57,6 +57,9 @@ OrvTextControl::OrvTextControl(const QString &text, const QString &contents, QWi
         SendControlEvent(this, colon(edit->text().toUtf8().toStdString()) + "|");
     });
 }
+
+// The field loses the focus as it is taken down, after this control is gone.
+OrvTextControl::~OrvTextControl() { disconnect(edit, nullptr, this, nullptr); }
 
 void OrvTextControl::SetLabel(const QString &text) {
     label->setText(text);
@@ -205,8 +208,10 @@ void OrvSlider::paintEvent(QPaintEvent *) {
     }
     p.setPen(text);
     if (vertical) {
-        if (!maxLabel.isEmpty()) p.drawText(QRect(0, bar.top() - 6 - fm.height(), width(), fm.height()), Qt::AlignHCenter, maxLabel);
-        if (!minLabel.isEmpty()) p.drawText(QRect(0, bar.bottom() + 6, width(), fm.height()), Qt::AlignHCenter, minLabel);
+        if (!maxLabel.isEmpty())
+            p.drawText(QRect(0, bar.top() - 6 - fm.height(), width(), fm.height()), Qt::AlignHCenter, maxLabel);
+        if (!minLabel.isEmpty())
+            p.drawText(QRect(0, bar.bottom() + 6, width(), fm.height()), Qt::AlignHCenter, minLabel);
     } else {
         const int y = height() - fm.descent() - 1;
         if (!minLabel.isEmpty()) p.drawText(0, y, minLabel);
