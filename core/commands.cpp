@@ -195,7 +195,8 @@ inline void push_free() { push()->type = stFREE; }
 
 }  // namespace
 
-void not_implemented(Command *cmd) {
+// Cold, and kept out of the run loop.
+[[gnu::cold, gnu::noinline]] void not_implemented(Command *cmd) {
     errorf(ERROR, "Command %s (%d, right before '%s') not implemented", trace_name(cmd->type), cmd->type,
            trace_name(cmd->type + 1));
 }
