@@ -1,4 +1,5 @@
-// The command list and the run loop that walks it.
+// The command list and the run loop that walks it; the trace names and the
+// loop's dispatch come from the rows of core/commands.def.
 #include <cstring>
 
 #include "command_table.h"
@@ -11,6 +12,7 @@ Command *current = nullptr;
 Command *lastref = nullptr;
 Command *firstref = nullptr;
 int commandcount = 0;
+
 namespace {
 
 // The trace names are kept as one block of text and offsets into it: an
