@@ -58,7 +58,8 @@ OrvTextControl::OrvTextControl(const QString &text, const QString &contents, QWi
     });
 }
 
-// The field loses the focus as it is taken down, after this control is gone.
+// The field outlives this object's own part while the window is taken down,
+// and losing the focus then would report to a half-destroyed control.
 OrvTextControl::~OrvTextControl() { disconnect(edit, nullptr, this, nullptr); }
 
 void OrvTextControl::SetLabel(const QString &text) {
