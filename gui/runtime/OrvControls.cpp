@@ -64,7 +64,8 @@ OrvTextControl::~OrvTextControl() { disconnect(edit, nullptr, this, nullptr); }
 
 void OrvTextControl::SetLabel(const QString &text) {
     label->setText(text);
-    SetDivider(text.isEmpty() ? 0 : label->fontMetrics().horizontalAdvance(text) + 5);
+    // The field starts 5 pixels after the label, also after an empty one.
+    SetDivider(label->fontMetrics().horizontalAdvance(text) + 5);
 }
 
 void OrvTextControl::SetDivider(int x) {
