@@ -239,12 +239,12 @@ void OrvInterface::SetMainFileName(const char *name) {
 void OrvInterface::Queue(std::function<void()> f) {
     if (queueClosed.load(std::memory_order_acquire)) return;
     size_t at = tail.load(std::memory_order_relaxed);
-    if (at - head.load(std::memory_order_acquire) >= QUEUE_SLOTS) {
+    if (at - head.load(std::memory_order_acquire) >= QUEUE_LIMIT) {
         // The ring is full: the GUI thread empties it while we wait.
         Flush();
         if (queueClosed.load(std::memory_order_acquire)) return;
     }
-    Pending &slot = ring[at % QUEUE_SLOTS];
+    Pending &slot = ring[at % QUEUE_LIMIT];
     slot.line = issueLine;
     slot.library = issueLibrary;
     slot.run = std::move(f);
@@ -272,7 +272,7 @@ void OrvInterface::drainQueue() {
     // head is read again each time: an operation that runs a nested event
     // loop may come back here and take the next ones itself.
     for (size_t at = head.load(std::memory_order_relaxed); at < end; at = head.load(std::memory_order_relaxed)) {
-        Pending &slot = ring[at % QUEUE_SLOTS];
+        Pending &slot = ring[at % QUEUE_LIMIT];
         std::function<void()> run = std::move(slot.run);
         slot.run = nullptr;
         const int line = slot.line;

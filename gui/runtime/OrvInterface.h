@@ -180,7 +180,7 @@ public:
     std::vector<OrvWindow *> windows;
     int drawAlpha = 255;
     // How many operations may wait in the queue before the interpreter waits.
-    static constexpr size_t QUEUE_SLOTS = 4096;
+    static constexpr size_t QUEUE_LIMIT = 4096;
 
 private:
     friend class OrvApplication;
@@ -218,7 +218,7 @@ private:
     };
     // The ring: the interpreter writes slot tail, the GUI thread takes slot
     // head; each side publishes its index after it is done with the slot.
-    std::unique_ptr<Pending[]> ring{new Pending[QUEUE_SLOTS]};
+    std::unique_ptr<Pending[]> ring{new Pending[QUEUE_LIMIT]};
     std::atomic<size_t> head{0}, tail{0};
     std::atomic<bool> drainPosted{false};  // a wake-up is on its way
     std::atomic<bool> queueClosed{false};  // the GUI has ended: operations are dropped
