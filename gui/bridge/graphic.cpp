@@ -135,7 +135,9 @@ void gui_command(Command *cmd) {
         case cWINHIDE: winhide(cmd); break;
         case cWINCLEAR: winclear(cmd); break;
         case cLOCALIZE: localize(cmd); break;
-        default: not_implemented(cmd); break;
+        default:
+            if (!drawing_command(cmd)) not_implemented(cmd);
+            break;
     }
 }
 
@@ -184,6 +186,7 @@ void gui_function(Command *cmd, int kind) {
             return;
         }
         default:
+            if (drawing_function(cmd, kind)) return;
             errorf(ERROR, "function kind %d not implemented", kind);
             // The substitute keeps the stack balanced for the statement around it.
             push_number(0);

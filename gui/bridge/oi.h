@@ -66,3 +66,32 @@ OI_EXPORT void oi_WindowShow(const char *id);
 OI_EXPORT void oi_WindowHide(const char *id);
 OI_EXPORT void oi_WindowClear(const char *id);
 OI_EXPORT int oi_WindowGet(const char *id, const char *option);
+
+// ---------------------------------------------------------------------------
+// Views and drawing
+
+OI_EXPORT void oi_View(double x1, double y1, double x2, double y2, const char *id, const char *view);
+OI_EXPORT void oi_BoxView(double x1, double y1, double x2, double y2, const char *id, const char *label, int border,
+                          const char *view);
+OI_EXPORT void oi_DrawText(double x, double y, const char *text, const char *view);
+OI_EXPORT void oi_DrawRect(double x1, double y1, double x2, double y2, const char *view);
+OI_EXPORT void oi_DrawClear(const char *view);
+OI_EXPORT void oi_DrawDot(double x, double y, const char *view);
+OI_EXPORT void oi_DrawLine(double x1, double y1, double x2, double y2, const char *view);
+OI_EXPORT void oi_DrawCircle(double x, double y, double r, const char *view);
+OI_EXPORT void oi_DrawEllipse(double x, double y, double rx, double ry, const char *view);
+OI_EXPORT void oi_DrawCurve(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4,
+                            const char *view);
+OI_EXPORT void oi_DrawSet1(const char *font, const char *view);
+OI_EXPORT void oi_DrawSet2(int outline, const char *pattern);
+OI_EXPORT void oi_DrawSet3(const char *option, int value);
+OI_EXPORT void oi_DropZone(const char *view);
+OI_EXPORT const char *oi_GetMouseMessages(const char *view);
+OI_EXPORT const char *oi_KeyboardMessages(const char *view);
+OI_EXPORT const char *oi_DrawGet3(const char *option);
+OI_EXPORT int oi_CreateImage(double x, double y, const char *file, const char *view);
+OI_EXPORT int oi_CreateImage2(double x1, double y1, double x2, double y2, const char *file, const char *view);
+OI_EXPORT int oi_CreateSVG(double x1, double y1, double x2, double y2, const char *file, const char *view);
+OI_EXPORT int oi_IsMouseIn(const char *view);
+OI_EXPORT double oi_DrawGet1(const char *option, const char *text, const char *view);
+OI_EXPORT double oi_DrawGet2(const char *option, const char *view);

@@ -333,10 +333,6 @@ void OrvInterface::RemoveView(QWidget *view) {
     }
 }
 
-void OrvInterface::DrawClear(const char *id, bool) {
-    if (auto *view = dynamic_cast<OrvView *>(viewList.GetView(id))) view->ClearDisplayList();
-}
-
 void OrvInterface::WindowClear(const char *id) {
     QWidget *view = viewList.GetView(id);
     if (!view) {
@@ -471,8 +467,7 @@ void OrvInterface::WindowSet(const char *option, int r, int g, int b, const char
     } else if (has(option, "HighColor") || has(option, "LowColor")) {
         if (!orvView) return Error(id, "VIEW");
         bool high = has(option, "HighColor");
-        orvView->alphaMode = colour.alpha() != 255;
-        orvView->AddItem({high ? OrvView::Item::HighColor : OrvView::Item::LowColor, colour});
+        orvView->Display().AddColor(high, colour);
     } else {
         ErrorGen("Unknown option");
     }

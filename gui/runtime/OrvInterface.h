@@ -12,7 +12,9 @@
 
 #include <QObject>
 #include <QRect>
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -80,7 +82,32 @@ public:
     void WindowSet(const char *option, int r, int g, int b, const char *id);
     void WindowSet(const char *option, double x, double y, const char *id);
     int WindowGet(const char *id, const char *option);
-    void DrawClear(const char *id, bool all);
+    void DrawClear(const char *id, bool quiet);
+
+    // Views and drawing (OrvDrawing.cpp)
+    void View(const QRect &frame, const char *id, const char *view);
+    void BoxView(const QRect &frame, const char *id, const char *label, int border, const char *view);
+    void DrawText(double x, double y, const char *text, const char *view);
+    void DrawRect(double x1, double y1, double x2, double y2, const char *view);
+    void DrawDot(double x, double y, const char *view);
+    void DrawLine(double x1, double y1, double x2, double y2, const char *view);
+    void DrawCircle(double x, double y, double r, const char *view);
+    void DrawEllipse(double x, double y, double rx, double ry, const char *view);
+    void DrawCurve(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4,
+                   const char *view);
+    int CreateImage(double x, double y, const char *file, const char *view);
+    int CreateImage(double x1, double y1, double x2, double y2, const char *file, const char *view);
+    int CreateSVG(double x1, double y1, double x2, double y2, const char *file, const char *view);
+    void DrawSet1(const char *font, const char *view);
+    void DrawSet2(int outline, const char *pattern);
+    void DrawSet3(const char *option, int value);
+    double DrawGet(const char *option, const char *text, const char *view);
+    std::string DrawGet(const char *option);
+    void DropZone(const char *view);
+    int IsMouseIn(const char *view);
+    std::string GetMouseMessages(const char *view);
+    std::string KeyboardMessages(const char *view);
+
     int MessageSend(const char *signature, const char *text);
     int DesktopParam(bool width);
     int MenuHeight();
@@ -102,7 +129,10 @@ public:
 
     OrvList viewList;
     std::vector<OrvWindow *> windows;
+    // Drawing state shared by all views.
     int drawAlpha = 255;
+    bool drawOutline = false;
+    std::array<uint8_t, 8> drawPattern = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
 
 private:
     friend class OrvApplication;
