@@ -374,6 +374,8 @@ void initialize() {
 }
 
 void end_it() {
+    // Operations still queued for the GUI are done (or fail) before the end.
+    gui_sync();
     fflush(stdout);
     if (enterkeyflag) {
         if (curinized) {

@@ -41,8 +41,3 @@ int to_int(double value);
 // localisation on, its translation after that.
 const char *_L(const char *text);
 extern int localize_on;
-
-// Views and drawing (gui/bridge/drawing.cpp): true when the command or
-// function kind is one of theirs and has been executed.
-bool drawing_command(Command *cmd);
-bool drawing_function(Command *cmd, int kind);

@@ -17,19 +17,9 @@
 #include "OrvInterface.h"
 #include "OrvView.h"
 #include "OrvWindow.h"
+#include "option_words.h"
 
 namespace {
-
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-bool contains(const char *text, const char *word) {
-    if (!text) return false;
-    for (const char *p = text; *p; ++p) {
-        size_t i = 0;
-        while (word[i] && lowerAscii(p[i]) == lowerAscii(word[i])) ++i;
-        if (!word[i]) return true;
-    }
-    return false;
-}
 
 QString trimmed(const char *begin, const char *end) { return QString::fromUtf8(begin, end - begin).trimmed(); }
 
@@ -43,82 +33,54 @@ std::string entry(const QString &name) {
 
 }  // namespace
 
-// A registered drawing view; reports the error and answers null otherwise.
-static OrvView *drawingView(OrvInterface *application, const char *id) {
-    auto *view = dynamic_cast<OrvView *>(application->viewList.GetView(id));
-    if (!view) {
-        application->Error(id, "VIEW");
-        return nullptr;
-    }
-    if (!application->WindowOf(view)) {
-        application->ErrorGen("Unable to lock window");
-        return nullptr;
-    }
-    return view;
-}
-
-// A registered view of any kind that widgets can go into.
-static QWidget *targetView(OrvInterface *application, const char *id) {
-    QWidget *view = application->viewList.GetView(id);
-    if (!view) {
-        application->Error(id, "VIEW");
-        return nullptr;
-    }
-    if (!application->WindowOf(view)) {
-        application->ErrorGen("Unable to lock window");
-        return nullptr;
-    }
-    return view;
-}
-
 void OrvInterface::View(const QRect &frame, const char *id, const char *view) {
-    QWidget *parent = targetView(this, view);
+    QWidget *parent = LookupView(view);
     if (!parent) return;
     auto *child = new OrvView(frame, id, parent);
     child->show();
-    viewList.AddView(id, child, 1);
+    RegisterView(id, child);
 }
 
 void OrvInterface::BoxView(const QRect &frame, const char *id, const char *label, int border, const char *view) {
-    QWidget *parent = targetView(this, view);
+    QWidget *parent = LookupView(view);
     if (!parent) return;
     OrvBox::Border style = border == 0 ? OrvBox::NoBorder : border == 1 ? OrvBox::PlainBorder : OrvBox::FancyBorder;
     auto *box = new OrvBox(frame, id, QString::fromUtf8(label ? label : ""), style, parent);
     box->show();
-    viewList.AddView(id, box, 1);
+    RegisterView(id, box);
 }
 
 void OrvInterface::DrawText(double x, double y, const char *text, const char *view) {
-    if (OrvView *v = drawingView(this, view))
+    if (OrvView *v = LookupDrawingView(view))
         v->Invalidate(v->Display().AddText(x, y, QString::fromUtf8(text ? text : ""), SOLID_HIGH));
 }
 
 void OrvInterface::DrawRect(double x1, double y1, double x2, double y2, const char *view) {
-    if (OrvView *v = drawingView(this, view))
+    if (OrvView *v = LookupDrawingView(view))
         v->Invalidate(v->Display().AddRect(x1, y1, x2, y2, !drawOutline, drawPattern));
 }
 
 void OrvInterface::DrawDot(double x, double y, const char *view) {
-    if (OrvView *v = drawingView(this, view)) v->Invalidate(v->Display().AddLine(x, y, x, y, drawPattern));
+    if (OrvView *v = LookupDrawingView(view)) v->Invalidate(v->Display().AddLine(x, y, x, y, drawPattern));
 }
 
 void OrvInterface::DrawLine(double x1, double y1, double x2, double y2, const char *view) {
-    if (OrvView *v = drawingView(this, view)) v->Invalidate(v->Display().AddLine(x1, y1, x2, y2, drawPattern));
+    if (OrvView *v = LookupDrawingView(view)) v->Invalidate(v->Display().AddLine(x1, y1, x2, y2, drawPattern));
 }
 
 void OrvInterface::DrawCircle(double x, double y, double r, const char *view) {
-    if (OrvView *v = drawingView(this, view))
+    if (OrvView *v = LookupDrawingView(view))
         v->Invalidate(v->Display().AddEllipse(x, y, r, r, !drawOutline, drawPattern));
 }
 
 void OrvInterface::DrawEllipse(double x, double y, double rx, double ry, const char *view) {
-    if (OrvView *v = drawingView(this, view))
+    if (OrvView *v = LookupDrawingView(view))
         v->Invalidate(v->Display().AddEllipse(x, y, rx, ry, !drawOutline, drawPattern));
 }
 
 void OrvInterface::DrawCurve(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4,
                              const char *view) {
-    if (OrvView *v = drawingView(this, view)) {
+    if (OrvView *v = LookupDrawingView(view)) {
         const QPointF points[4] = {{x1, y1}, {x2, y2}, {x3, y3}, {x4, y4}};
         v->Invalidate(v->Display().AddCurve(points, !drawOutline, drawPattern));
     }
@@ -127,7 +89,7 @@ void OrvInterface::DrawCurve(double x1, double y1, double x2, double y2, double 
 void OrvInterface::DrawClear(const char *id, bool quiet) {
     auto *view = dynamic_cast<OrvView *>(viewList.GetView(id));
     if (!view && quiet) return;
-    if (!(view = drawingView(this, id))) return;
+    if (!(view = LookupDrawingView(id))) return;
     // Drawing after the clear goes on with the colours and font in force.
     const OrvDisplayList::State state = view->Display().Current();
     const QFont font = view->Display().CurrentFont();
@@ -162,7 +124,7 @@ int loadImage(const char *path, QImage &image) {
 }  // namespace
 
 int OrvInterface::CreateImage(double x, double y, const char *file, const char *view) {
-    OrvView *v = drawingView(this, view);
+    OrvView *v = LookupDrawingView(view);
     if (!v) return 0;
     QImage image;
     if (int status = loadImage(file, image)) return status;
@@ -171,7 +133,7 @@ int OrvInterface::CreateImage(double x, double y, const char *file, const char *
 }
 
 int OrvInterface::CreateImage(double x1, double y1, double x2, double y2, const char *file, const char *view) {
-    OrvView *v = drawingView(this, view);
+    OrvView *v = LookupDrawingView(view);
     if (!v) return 0;
     QImage image;
     if (int status = loadImage(file, image)) return status;
@@ -197,7 +159,7 @@ int OrvInterface::CreateSVG(double, double, double, double, const char *, const 
 // Fonts, patterns, alpha
 
 void OrvInterface::DrawSet1(const char *font, const char *view) {
-    OrvView *v = drawingView(this, view);
+    OrvView *v = LookupDrawingView(view);
     if (!v) return;
     QFont built = OrvDisplayList::PlainFont();
     const char *text = font ? font : "";
@@ -228,11 +190,11 @@ void OrvInterface::DrawSet1(const char *font, const char *view) {
 
 void OrvInterface::DrawSet2(int outline, const char *pattern) {
     drawOutline = outline != 0;
-    if (contains(pattern, "HighSolidFill")) {
+    if (has_word(pattern, "HighSolidFill")) {
         drawPattern = SOLID_HIGH;
-    } else if (contains(pattern, "LowSolidFill")) {
+    } else if (has_word(pattern, "LowSolidFill")) {
         drawPattern = SOLID_LOW;
-    } else if (contains(pattern, "CheckeredFill")) {
+    } else if (has_word(pattern, "CheckeredFill")) {
         drawPattern = MIXED_COLORS;
     } else {
         // Eight bytes, each written as three decimal digits.
@@ -250,21 +212,21 @@ void OrvInterface::DrawSet2(int outline, const char *pattern) {
 }
 
 void OrvInterface::DrawSet3(const char *option, int value) {
-    if (contains(option, "alpha")) drawAlpha = std::clamp(value, 0, 255);
+    if (has_word(option, "alpha")) drawAlpha = std::clamp(value, 0, 255);
 }
 
 double OrvInterface::DrawGet(const char *option, const char *text, const char *view) {
-    OrvView *v = drawingView(this, view);
+    OrvView *v = LookupDrawingView(view);
     if (!v) return 0;
     QFontMetricsF metrics(v->Display().CurrentFont());
-    if (contains(option, "Max-Text-Height")) return metrics.ascent() + metrics.descent();
-    if (contains(option, "Text-Width")) return metrics.horizontalAdvance(QString::fromUtf8(text ? text : ""));
+    if (has_word(option, "Max-Text-Height")) return metrics.ascent() + metrics.descent();
+    if (has_word(option, "Text-Width")) return metrics.horizontalAdvance(QString::fromUtf8(text ? text : ""));
     return 0;
 }
 
 std::string OrvInterface::DrawGet(const char *option) {
     std::string result;
-    if (contains(option, "fontfamily")) {
+    if (has_word(option, "fontfamily")) {
         for (const QString &family : QFontDatabase::families()) result += entry(family);
     } else {
         for (const QString &style : QFontDatabase::styles(QString::fromUtf8(option ? option : "")))
@@ -277,19 +239,19 @@ std::string OrvInterface::DrawGet(const char *option) {
 // Drops, mouse and keys
 
 void OrvInterface::DropZone(const char *view) {
-    if (OrvView *v = drawingView(this, view)) {
+    if (OrvView *v = LookupDrawingView(view)) {
         v->dropZone = true;
         v->setAcceptDrops(true);
     }
 }
 
 int OrvInterface::IsMouseIn(const char *view) {
-    OrvView *v = drawingView(this, view);
+    OrvView *v = LookupDrawingView(view);
     return v ? 1 - v->mouseOutside : -1;
 }
 
 std::string OrvInterface::GetMouseMessages(const char *view) {
-    OrvView *v = drawingView(this, view);
+    OrvView *v = LookupDrawingView(view);
     if (!v) return std::string();
     char text[64];
     snprintf(text, sizeof text, "%d:%d:%d:%d:%d", v->mouseX, v->mouseY, v->primary, v->tertiary, v->secondary);
@@ -297,7 +259,7 @@ std::string OrvInterface::GetMouseMessages(const char *view) {
 }
 
 std::string OrvInterface::KeyboardMessages(const char *view) {
-    OrvView *v = drawingView(this, view);
+    OrvView *v = LookupDrawingView(view);
     if (!v || !v->hasFocus()) return std::string();
     return v->keyText;
 }

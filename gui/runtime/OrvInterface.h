@@ -2,23 +2,32 @@
 // and the windows, and offers every GUI operation as a method.
 //
 // Threads: the QApplication lives on the process's main thread (the GUI
-// thread). The interpreter thread never touches a Qt object; it calls the
-// operations through Call(), which runs them on the GUI thread and waits for
-// the result. Once the GUI has ended, Call() returns its fallback at once.
+// thread). The interpreter thread never touches a Qt object. Operations that
+// return nothing go through Queue(): they are collected under the lock and
+// handed to the GUI thread in batches, one wake-up for all that arrive before
+// it runs. Call() first lets the GUI thread do everything queued, then runs
+// its operation there and waits for the result. Once the GUI has ended, both
+// return at once (Call() with its fallback).
+//
+// The operations' bodies live in one file per family: WindowOperations.cpp,
+// ControlOperations.cpp, and so on; the shared lookups are here.
 #pragma once
 
 #include <semaphore.h>
 #include <signal.h>
 
 #include <QObject>
+#include <QPointer>
 #include <QRect>
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "OrvList.h"
@@ -54,15 +63,11 @@ public:
     // GUI has ended. Stops the interpreter when `f` reported a naming error.
     template <class R, class F>
     R Call(F f, R fallback);
-    template <class F>
-    void CallVoid(F f) {
-        Call(
-            [&f]() {
-                f();
-                return 0;
-            },
-            0);
-    }
+    // Queues `f` for the GUI thread; waits for the queue when it is long.
+    void Queue(std::function<void()> f);
+    // Waits until everything queued has been done; stops the interpreter when
+    // an operation reported an error.
+    void Flush();
     // All pending events as one text (valid until the next call).
     const char *GetMessageString();
 
@@ -71,6 +76,7 @@ public:
     void SetMainFileName(const char *name);
 
     // --- GUI thread -------------------------------------------------------------
+    // Windows (WindowOperations.cpp)
     void OpenWindow(const QRect &frame, const char *id, const char *title);
     int CloseWindow(const char *id);
     void WindowShow(const char *id);
@@ -83,6 +89,7 @@ public:
     void WindowSet(const char *option, double x, double y, const char *id);
     int WindowGet(const char *id, const char *option);
     void DrawClear(const char *id, bool quiet);
+    void DrawClear(const char *id) { DrawClear(id, false); }
 
     // Views and drawing (OrvDrawing.cpp)
     void View(const QRect &frame, const char *id, const char *view);
@@ -102,6 +109,7 @@ public:
     void DrawSet2(int outline, const char *pattern);
     void DrawSet3(const char *option, int value);
     double DrawGet(const char *option, const char *text, const char *view);
+    double DrawGet(const char *option, const char *view) { return DrawGet(option, "", view); }
     std::string DrawGet(const char *option);
     void DropZone(const char *view);
     int IsMouseIn(const char *view);
@@ -118,6 +126,29 @@ public:
     void ErrorGen(const char *message);
     bool Stopped() const { return stopping; }
 
+    // --- Lookups every family shares (GUI thread) -----------------------------
+    // The registered view `id` and its window; null after reporting the error
+    // ("VIEW" when it is not registered, "Unable to lock window" when it is in
+    // none of our windows).
+    QWidget *LookupView(const char *id, OrvWindow **window = nullptr);
+    // The same, for a view that must keep a display list (else "VIEW").
+    OrvView *LookupDrawingView(const char *id, OrvWindow **window = nullptr);
+    // The control lookup: the widget named `id` inside the first registered
+    // view (in registration order) that holds one; null when none does.
+    QWidget *FindWidget(const char *id, OrvWindow **window = nullptr);
+    // Typed lookup: the widget named `id` if it is a T, else null; with a
+    // kind word, a missing or mistyped widget is reported as an Error of that kind.
+    template <class T>
+    T *Find(const char *id, const char *kind = nullptr) {
+        T *found = dynamic_cast<T *>(FindWidget(id));
+        if (!found && kind) Error(id, kind);
+        return found;
+    }
+    // Registers a view under `name` (the registry) and indexes it as a widget.
+    void RegisterView(const char *name, QWidget *view);
+    // Names a widget: its object name and the widget index.
+    void NameWidget(QWidget *widget, const char *id);
+
     // Events arriving at the application itself (any thread).
     void QueueApplicationEvent(const std::string &text);
     void QuitRequested();
@@ -133,6 +164,8 @@ public:
     int drawAlpha = 255;
     bool drawOutline = false;
     std::array<uint8_t, 8> drawPattern = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+    // How many operations may wait in the queue before the interpreter waits.
+    static constexpr size_t QUEUE_LIMIT = 4096;
 
 private:
     friend class OrvApplication;
@@ -142,6 +175,10 @@ private:
     std::string collectWindowMessages();
     bool guiEnded();  // marks the GUI gone; true when the interpreter asked for it
     void waitForExit();
+    // GUI thread: does everything queued, in order, until an operation fails.
+    void drainQueue();
+    // GUI thread: the line and library an operation was issued from.
+    void enterOperation(int line, const char *library);
 
     const OrvGuiHost *host;
     QApplication *app = nullptr;
@@ -158,9 +195,28 @@ private:
     bool quitRequested = false;
     std::string applicationQueue;
 
+    // Operations waiting for the GUI thread, with the line each came from.
+    struct Pending {
+        int line;
+        const char *library;
+        std::function<void()> run;
+    };
+    std::vector<Pending> queue;
+    std::vector<Pending> batch;  // GUI thread: the queue taken over
+    bool drainPosted = false;
+
+    // Widgets by id; entries of widgets gone are dropped as they are met.
+    std::unordered_map<std::string, std::vector<QPointer<QWidget>>> widgetIds;
+
+    // Interpreter thread: where the operation being issued comes from.
+    int issueLine = -1;
+    const char *issueLibrary = nullptr;
+
     bool stopping = false;
     std::string stopText;
+    // GUI thread: where the operation being done came from.
     int currentLine = -1;
+    const char *currentLibrary = nullptr;
     std::string currentFile;
     std::string mainFileName;
     std::string messageBuffer;
@@ -173,6 +229,8 @@ extern OrvInterface *orvApplication;
 template <class R, class F>
 R OrvInterface::Call(F f, R fallback) {
     if (std::this_thread::get_id() == guiThread) return f();
+    const int line = issueLine;
+    const char *library = issueLibrary;
     struct Job {
         R result;
         bool done = false;
@@ -189,12 +247,14 @@ R OrvInterface::Call(F f, R fallback) {
         pending = &job->ready;
         QMetaObject::invokeMethod(
             this,
-            [this, job, f]() mutable {
+            [this, job, f, line, library]() mutable {
                 {
                     std::lock_guard<std::mutex> g(lock);
                     if (job->abandoned) return;
                 }
-                R value = f();
+                drainQueue();
+                enterOperation(line, library);
+                R value = stopping ? job->result : f();
                 std::lock_guard<std::mutex> g(lock);
                 job->result = value;
                 job->done = true;
