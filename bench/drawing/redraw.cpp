@@ -85,8 +85,8 @@ void *worker(void *) {
             each = since(t) / 100;
         },
         Qt::BlockingQueuedConnection);
-    printf("first paint %.1f ms, resize to 800x600 and paint %.1f ms, one forced redraw %.2f ms\n", firstPaint,
-           resized, each);
+    printf("first paint %.1f ms, resize to 800x600 and paint %.1f ms, one forced redraw %.2f ms\n", firstPaint, resized,
+           each);
 
     // The whole list replayed for every paint.
     double replay = 0;

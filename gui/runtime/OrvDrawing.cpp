@@ -2,6 +2,9 @@
 // views and boxes, append drawing commands, load images, set fonts and
 // patterns, measure text and report the mouse and keys. All run on the GUI
 // thread.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
@@ -115,7 +118,18 @@ int loadImage(const char *path, QImage &image) {
     if (QImageReader::supportedImageFormats().isEmpty()) return 2;
     QImageReader reader(&file);
     if (!reader.canRead()) return 3;
-    image = reader.read();
+    {
+        // libpng writes its complaints straight to the standard error; the
+        // interpreter waits for this answer, so nothing else of ours writes now.
+        fflush(stderr);
+        const int saved = dup(2);
+        const int null = open("/dev/null", O_WRONLY);
+        if (saved >= 0 && null >= 0) dup2(null, 2);
+        image = reader.read();
+        if (saved >= 0 && null >= 0) dup2(saved, 2);
+        if (null >= 0) close(null);
+        if (saved >= 0) close(saved);
+    }
     if (image.isNull()) return 4;
     image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     return 0;
@@ -237,6 +251,16 @@ std::string OrvInterface::DrawGet(const char *option) {
 
 // ---------------------------------------------------------------------------
 // Drops, mouse and keys
+
+void OrvInterface::SaveSnapshot(OrvWindow *window) {
+    static const char *folder = getenv("ORV_GUI_SNAPSHOT");
+    if (!folder || !*folder) return;
+    // Ids are the program's own text: keep them from naming other folders.
+    QString name = QString::fromStdString(window->id);
+    name.replace('/', '_');
+    if (name.startsWith('.')) name.prepend('_');
+    window->grab().toImage().save(QString::fromUtf8(folder) + "/" + name + ".ppm", "PPM");
+}
 
 void OrvInterface::DropZone(const char *view) {
     if (OrvView *v = LookupDrawingView(view)) {

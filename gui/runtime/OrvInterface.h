@@ -115,6 +115,9 @@ public:
     int IsMouseIn(const char *view);
     std::string GetMouseMessages(const char *view);
     std::string KeyboardMessages(const char *view);
+    // For tests: with ORV_GUI_SNAPSHOT naming a folder, a window's picture is
+    // saved there (as ID.ppm) when the program closes it.
+    void SaveSnapshot(OrvWindow *window);
 
     int MessageSend(const char *signature, const char *text);
     int DesktopParam(bool width);

@@ -18,6 +18,9 @@ namespace {
 
 // At most one repaint per frame, however fast commands arrive.
 constexpr int FRAME_MS = 16;
+// A view larger than this (in either direction) is painted straight from its
+// list: its picture would take more memory than it is worth.
+constexpr int PICTURE_LIMIT = 8192;
 
 }  // namespace
 
@@ -69,7 +72,11 @@ void OrvView::ClearDrawing() {
 void OrvView::updatePicture() {
     const qreal ratio = devicePixelRatioF();
     const QSize need(static_cast<int>(std::ceil(width() * ratio)), static_cast<int>(std::ceil(height() * ratio)));
-    if (need.isEmpty()) return;
+    if (need.isEmpty() || need.width() > PICTURE_LIMIT || need.height() > PICTURE_LIMIT) {
+        picture = QImage();
+        pictureUpTo = 0;
+        return;
+    }
     if (picture.isNull() || picture.width() < need.width() || picture.height() < need.height()) {
         // Grown: keep what is drawn, replay the whole list into the new strips only.
         QImage old = picture;
@@ -108,7 +115,12 @@ void OrvView::updatePicture() {
 void OrvView::Render(QPainter &painter, const QRect &area) {
     updatePicture();
     painter.fillRect(area, viewColor);
-    if (!picture.isNull())
+    if (picture.isNull()) {
+        painter.save();
+        painter.setClipRect(area);
+        display.Replay(painter, area);
+        painter.restore();
+    } else
         painter.drawImage(
             area, picture,
             QRectF(area.topLeft() * picture.devicePixelRatio(), area.size() * picture.devicePixelRatio()));

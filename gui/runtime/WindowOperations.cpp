@@ -34,6 +34,7 @@ void OrvInterface::OpenWindow(const QRect &frame, const char *id, const char *ti
 int OrvInterface::CloseWindow(const char *id) {
     OrvWindow *window = nullptr;
     if (!LookupView(id, &window)) return 0;
+    SaveSnapshot(window);
     RemoveView(window->root);
     DrawClear(id, true);
     viewList.DelTree(window);
