@@ -388,9 +388,9 @@ string_function:
        ------------------------------------------------------------------ */
     | tMESSAGE { create_function(fGETMESSAGES); }
     | tMESSAGE '(' ')' { create_function(fGETMESSAGES); }
-    | tMOUSE tMESSAGE string_expression %prec tOR { create_function(fGETMOUSEMESSAGES); }
-    | tKEYBOARD tMESSAGE string_expression %prec tOR { create_function(fKEYBOARDMESSAGES); }
-    | tDRAW tGET string_expression %prec tOR { create_function(fDRAWGET3); }
+    | tMOUSE tMESSAGE string_expression %prec tEQU { create_function(fGETMOUSEMESSAGES); }
+    | tKEYBOARD tMESSAGE string_expression %prec tEQU { create_function(fKEYBOARDMESSAGES); }
+    | tDRAW tGET string_expression %prec tEQU { create_function(fDRAWGET3); }
     ;
 
 expression:
@@ -499,20 +499,22 @@ function:
     | tWINDOW tCOUNT { create_function(fNUMWINDOWS); }
     | tWINDOW tGETNUM string_expression ',' string_expression %prec tOR { create_function(fWINDOWGETNUM); }
     | tNUMMESSAGE tMSEND string_expression ',' string_expression %prec tOR { create_function(fMESSAGESEND); }
-    | tDRAW tIMAGE expression ',' expression ',' string_expression ',' string_expression %prec tOR
+    | tDRAW tIMAGE expression ',' expression ',' string_expression ',' string_expression %prec tEQU
         { create_function(fCREATEIMAGE); }
+    /* The drawing queries end at a comparison: `ismousein "v" = 1` compares
+       the answer, while a '+' still goes into the last string. */
     /* The comma form of `to` is spelt out: after "x, y," a file name and a
        coordinate can both follow, and only the token after them tells. */
     | tDRAW tIMAGE expression ',' expression tTO expression ',' expression ',' string_expression ','
-        string_expression %prec tOR { create_function(fCREATEIMAGE2); }
+        string_expression %prec tEQU { create_function(fCREATEIMAGE2); }
     | tDRAW tIMAGE expression ',' expression ',' expression ',' expression ',' string_expression ','
-        string_expression %prec tOR { create_function(fCREATEIMAGE2); }
+        string_expression %prec tEQU { create_function(fCREATEIMAGE2); }
     | tSVG expression ',' expression to expression ',' expression ',' string_expression ',' string_expression
-        %prec tOR { create_function(fCREATESVG); }
-    | tISMOUSEIN string_expression %prec tOR { create_function(fISMOUSEIN); }
-    | tDRAW tGETNUM string_expression ',' string_expression ',' string_expression %prec tOR
+        %prec tEQU { create_function(fCREATESVG); }
+    | tISMOUSEIN string_expression %prec tEQU { create_function(fISMOUSEIN); }
+    | tDRAW tGETNUM string_expression ',' string_expression ',' string_expression %prec tEQU
         { create_function(fDRAWGET1); }
-    | tDRAW tGETNUM string_expression ',' string_expression %prec tOR { create_function(fDRAWGET2); }
+    | tDRAW tGETNUM string_expression ',' string_expression %prec tEQU { create_function(fDRAWGET2); }
     ;
 
 number:
