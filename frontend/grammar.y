@@ -277,6 +277,37 @@ statement:
     | tWINDOW tHIDE string_expression { add(cWINHIDE); }
     | tDRAW tSET string_expression ',' expression ',' expression ',' expression ',' string_expression { add(cWINSET2); }
     | tVIEW tREMOVE string_expression { add(cWINCLEAR); }
+    /* Controls */
+    | tBUTTON expression ',' expression to expression ',' expression ',' string_expression ',' string_expression ',' string_expression { add(cCREATEBUTTON); }
+    | tBUTTON tIMAGE expression ',' expression ',' string_expression ',' string_expression ',' string_expression ',' string_expression ',' string_expression { add(cBUTTONIMAGE); }
+    | tCHECKBOX expression ',' expression ',' string_expression ',' string_expression ',' expression ',' string_expression { add(cCREATECHECKBOX); }
+    | tCHECKBOX tIMAGE expression ',' expression ',' string_expression ',' string_expression ',' string_expression ',' string_expression ',' string_expression ',' expression ',' string_expression { add(cCHECKBOXIMAGE); }
+    | tCHECKBOX tSET string_expression ',' expression { add(cCHECKBOXSET); }
+    | tRADIOBUTTON expression ',' expression ',' string_expression ',' string_expression ',' expression ',' string_expression { add(cCREATERADIOBUTTON); }
+    | tRADIOBUTTON tSET string_expression ',' expression { add(cRADIOSET); }
+    | tTEXTCONTROL expression ',' expression to expression ',' expression ',' string_expression ',' string_expression ',' string_expression ',' string_expression { add(cCREATETEXTCONTROL); }
+    | tTEXTCONTROL tSET string_expression ',' string_expression { add(cTEXTCONTROL2); }
+    | tTEXTCONTROL tSET string_expression ',' expression { add(cTEXTCONTROL3); }
+    | tTEXTCONTROL tCLEAR string_expression { add(cTEXTCONTROL4); }
+    | tTEXT expression ',' expression ',' string_expression ',' string_expression ',' string_expression { add(cTEXT); }
+    | tSLIDER expression ',' expression to expression ',' expression ',' string_expression ',' string_expression ',' expression ',' expression ',' string_expression { add(cSLIDER1); }
+    | tSLIDER expression ',' expression to expression ',' expression ',' string_expression ',' string_expression ',' expression ',' expression ',' string_expression ',' string_expression { add(cSLIDER2); }
+    | tSLIDER tLABEL string_expression ',' string_expression ',' string_expression { add(cSLIDER3); }
+    | tSLIDER tHASHMARKS string_expression ',' string_expression ',' expression { add(cSLIDER4); }
+    | tSLIDER tCOLOUR string_expression ',' string_expression ',' expression ',' expression ',' expression { add(cSLIDER5); }
+    | tSLIDER tSET string_expression ',' expression { add(cSLIDER6); }
+    | tCOLORCONTROL expression ',' expression ',' string_expression ',' string_expression { add(cCOLORCONTROL1); }
+    | tCOLORCONTROL tSET string_expression ',' expression ',' expression ',' expression { add(cCOLORCONTROL2); }
+    | tCALENDAR expression ',' expression ',' string_expression ',' string_expression ',' string_expression ',' string_expression { add(cCALENDAR1); }
+    | tCALENDAR tSET string_expression ',' string_expression { add(cCALENDAR3); }
+    | tSPINCONTROL expression ',' expression ',' string_expression ',' string_expression ',' expression ',' expression ',' expression ',' string_expression { add(cSPINCONTROL1); }
+    | tSPINCONTROL tSET string_expression ',' expression { add(cSPINCONTROL2); }
+    | tTEXTURL expression ',' expression ',' string_expression ',' string_expression ',' string_expression ',' string_expression { add(cTEXTURL1); }
+    | tTEXTURL tCOLOUR string_expression ',' string_expression ',' expression ',' expression ',' expression { add(cTEXTURL2); }
+    | tOPTION tSET string_expression ',' string_expression ',' string_expression { add(cOPTION1); }
+    | tOPTION tCOLOUR string_expression ',' string_expression ',' expression ',' expression ',' expression { add(cOPTION2); }
+    | tOPTION tSET string_expression ',' string_expression { add(cOPTION4); }
+    | tOPTION tSET string_expression ',' string_expression ',' expression { add(cOPTION5); }
     /* Views and drawing */
     | tDRAW tTEXT expression ',' expression ',' string_expression ',' string_expression { add(cDRAWTEXT); }
     | tDRAW tRECT expression ',' expression to expression ',' expression ',' string_expression { add(cDRAWRECT); }
@@ -388,6 +419,8 @@ string_function:
        ------------------------------------------------------------------ */
     | tMESSAGE { create_function(fGETMESSAGES); }
     | tMESSAGE '(' ')' { create_function(fGETMESSAGES); }
+    | tTEXTCONTROL tGET string_expression %prec tOR { create_function(fTEXTCONTROLGET); }
+    | tCALENDAR tGET string_expression %prec tOR { create_function(fCALENDAR2); }
     | tMOUSE tMESSAGE string_expression %prec tEQU { create_function(fGETMOUSEMESSAGES); }
     | tKEYBOARD tMESSAGE string_expression %prec tEQU { create_function(fKEYBOARDMESSAGES); }
     | tDRAW tGET string_expression %prec tEQU { create_function(fDRAWGET3); }
@@ -498,6 +531,9 @@ function:
        ------------------------------------------------------------------ */
     | tWINDOW tCOUNT { create_function(fNUMWINDOWS); }
     | tWINDOW tGETNUM string_expression ',' string_expression %prec tOR { create_function(fWINDOWGETNUM); }
+    | tSPINCONTROL tGETNUM string_expression %prec tOR { create_function(fSPINCONTROLGET); }
+    | tSLIDER tGETNUM string_expression %prec tOR { create_function(fSLIDERGET); }
+    | tCOLORCONTROL tGETNUM string_expression ',' string_expression %prec tOR { create_function(fCOLORCONTROLGET); }
     | tNUMMESSAGE tMSEND string_expression ',' string_expression %prec tOR { create_function(fMESSAGESEND); }
     | tDRAW tIMAGE expression ',' expression ',' string_expression ',' string_expression %prec tEQU
         { create_function(fCREATEIMAGE); }

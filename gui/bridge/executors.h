@@ -25,7 +25,7 @@ struct Precheck {
 // Popping: last argument first.
 #define ORV_POP(i, T) ORV_POP_##T(i)
 #define ORV_POP_Num(i) double v##i = pop_value();
-#define ORV_POP_Int(i) int v##i = to_int(pop_value());
+#define ORV_POP_Int(i) int v##i = saturating_int(pop_value());
 #define ORV_POP_Rect(i) \
     double v##i##_y2 = pop_value(), v##i##_x2 = pop_value(), v##i##_y1 = pop_value(), v##i##_x1 = pop_value();
 #define ORV_POP_Text(i) const char *v##i = pop_text();

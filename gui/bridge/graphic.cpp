@@ -4,6 +4,7 @@
 // beyond what a row says) are written out below.
 #include <cmath>
 
+#include "command_table.h"
 #include "executors.h"
 
 int winopened = 0;
@@ -24,13 +25,6 @@ bool tell_line(Command *cmd) {
 
 const char *pop_text() { return static_cast<const char *>(pop(stSTRING)->data); }
 double pop_value() { return pop(stNUMBER)->value; }
-
-int to_int(double value) {
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483647.0) return 2147483647;
-    if (value <= -2147483648.0) return -2147483647 - 1;
-    return static_cast<int>(value);
-}
 
 void gui_sync() {
     if (gui_started()) OI(oi_Flush)();
@@ -63,6 +57,19 @@ struct Precheck<cWINSET4> {  // option, id
     static bool ok(const char *option, const char *) {
         return first_word(option, {"maximize", "minimize", "deactivate", "activate"}) >= 0;
     }
+};
+
+template <>
+struct Precheck<cOPTION1> {  // id, option, text
+    static bool ok(const char *, const char *option, const char *) { return has_word(option, "label"); }
+};
+template <>
+struct Precheck<cOPTION4> {  // id, option
+    static bool ok(const char *, const char *option) { return has_word(option, "auto-resize"); }
+};
+template <>
+struct Precheck<cOPTION5> {  // id, option, value
+    static bool ok(const char *, const char *option, int) { return has_any_word(option, {"enabled", "focus"}); }
 };
 
 namespace {
@@ -142,11 +149,6 @@ void winclear(Command *cmd) {  // view remove id$
 
 void localize(Command *) { localize_on = 1; }
 
-void not_implemented(Command *cmd) {
-    errorf(ERROR, "Command %s (%d, right before '%s') not implemented", explanation[cmd->type], cmd->type,
-           cmd->type + 1 < COMMAND_TYPES ? explanation[cmd->type + 1] : "???");
-}
-
 }  // namespace
 
 const char *_L(const char *text) {
@@ -186,7 +188,7 @@ void gui_command(Command *cmd) {
 // ask the desktop), and compile, which can add any of them.
 bool program_may_use_gui() {
     for (Command *cmd = cmdroot; cmd && cmd != cmdhead; cmd = cmd->next) {
-        if ((cmd->type >= cOPENWIN && cmd->type <= cDRAWCURVE) || cmd->type == cCOMPILE) return true;
+        if (is_gui_command(cmd->type) || cmd->type == cCOMPILE) return true;
         if (cmd->type == cFUNCTION && (cmd->count == fPEEK || is_gui_function(cmd->count))) return true;
     }
     return false;

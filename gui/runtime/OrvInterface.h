@@ -124,6 +124,48 @@ public:
     int MenuHeight();
     int ScrollbarWidth();
 
+    // Controls (ControlOperations.cpp)
+    void CreateButton(const QRect &frame, const char *id, const char *label, const char *view);
+    void CreateCheckBox(double x, double y, const char *id, const char *label, int value, const char *view);
+    void CreateRadioButton(double x, double y, const char *id, const char *label, int value, const char *view);
+    void CreateTextControl(const QRect &frame, const char *id, const char *label, const char *text, const char *view);
+    void CreateText(double x, double y, const char *id, const char *text, const char *view);
+    void Slider(const QRect &frame, const char *id, const char *label, int min, int max, const char *view);
+    void Slider(const QRect &frame, const char *id, const char *label, int min, int max, const char *options,
+                const char *view);
+    void SetSlider(const char *id, const char *minLabel, const char *maxLabel);
+    void SetSlider(const char *id, const char *where, int count);
+    void SetSlider(const char *id, const char *option, int r, int g, int b);
+    void SetSlider(const char *id, int value);
+    int SliderGet(const char *id);
+    void ColorControl(double x, double y, const char *id, const char *view);
+    void ColorControl(const char *id, int r, int g, int b);
+    int ColorControlGet(const char *id, const char *component);
+    void TextControl(const char *id, const char *text);
+    void TextControl(const char *id, int hide);
+    void TextControl(const char *id);
+    std::string TextControlGet(const char *id);
+    void ButtonImage(double x, double y, const char *id, const char *pressedImage, const char *normalImage,
+                     const char *disabledImage, const char *view);
+    void CheckboxImage(double x, double y, const char *id, const char *onImage, const char *offImage,
+                       const char *disabledOnImage, const char *disabledOffImage, int value, const char *view);
+    void CheckboxSet(const char *id, int value);
+    void RadioSet(const char *id, int value);
+    void Calendar(double x, double y, const char *id, const char *format, const char *date, const char *view);
+    void Calendar(const char *id, const char *date);
+    std::string Calendar(const char *id);
+    void SpinControl(double x, double y, const char *id, const char *label, int min, int max, int step,
+                     const char *view);
+    void SpinControl(const char *id, int value);
+    int SpinControlGet(const char *id);
+    void TextURL(double x, double y, const char *id, const char *text, const char *url, const char *view);
+    void TextURL(const char *id, const char *option, int r, int g, int b);
+    void SetOption(const char *id, const char *option, const char *text);
+    void SetOption(const char *id, const char *option, int value);
+    void SetOption(const char *id, const char *option);
+    void SetOption(const char *id, const char *option, int r, int g, int b);
+    void SetOption(const char *option, const QRect &frame);
+
     // Naming errors: remembered here, reported by Call() on the interpreter thread.
     void Error(const char *name, const char *kind);
     void ErrorGen(const char *message);

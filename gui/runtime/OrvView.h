@@ -23,6 +23,8 @@ public:
 
     void SetViewColor(const QColor &color);
     QColor ViewColor() const { return viewColor; }
+    // Every view has one: grey until the program sets another.
+    bool HasViewColor() const { return true; }
 
     OrvDisplayList &Display() { return display; }
     // Marks an area as changed; repaints are merged to one per frame.
