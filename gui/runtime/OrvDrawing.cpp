@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "FollowLayout.h"
 #include "OrvBox.h"
 #include "OrvInterface.h"
 #include "OrvView.h"
@@ -37,18 +38,23 @@ std::string entry(const QString &name) {
 }  // namespace
 
 void OrvInterface::View(const QRect &frame, const char *id, const char *view) {
-    QWidget *parent = LookupView(view);
+    OrvWindow *window = nullptr;
+    QWidget *parent = LookupView(view, &window);
     if (!parent) return;
     auto *child = new OrvView(frame, id, parent);
+    // Like a control, a view follows its parent's edges as the window's layout says.
+    Follow::Set(child, Follow::ForLayout(window->layout));
     child->show();
     RegisterView(id, child);
 }
 
 void OrvInterface::BoxView(const QRect &frame, const char *id, const char *label, int border, const char *view) {
-    QWidget *parent = LookupView(view);
+    OrvWindow *window = nullptr;
+    QWidget *parent = LookupView(view, &window);
     if (!parent) return;
     OrvBox::Border style = border == 0 ? OrvBox::NoBorder : border == 1 ? OrvBox::PlainBorder : OrvBox::FancyBorder;
     auto *box = new OrvBox(frame, id, QString::fromUtf8(label ? label : ""), style, parent);
+    Follow::Set(box, Follow::ForLayout(window->layout));
     box->show();
     RegisterView(id, box);
 }

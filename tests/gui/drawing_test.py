@@ -103,6 +103,10 @@ PICTURES = [
      'boxview 160,10 to 195,60, "b", "", 1, "w"\nview 5,5 to 20,20, "inbox", "b"\ndraw rect 0,0 to 3,3, "inbox"\n',
      [("at", 55, 55, BLACK), ("at", 100, 100, BLUE), ("at", 45, 45, GREY), ("at", 160, 30, (152, 152, 152)),
       ("at", 166, 16, BLACK)], ""),
+    ("a view keeps its distance to the bottom-right corner of a growing window",
+     'view 150,100 to 190,140, "corner", "w"\ndraw set "BGColor", 0,0,255, "corner"\n'
+     'window set "w", "ResizeTo", 250,200\n',
+     [("at", 220, 170, BLUE), ("at", 160, 110, GREY), ("at", 245, 195, GREY)], ""),
     ("images: at a point, in a rectangle, and by the rectangle rules",
      'print draw image 10,10, "tile.ppm", "w"\nprint draw image 20,20 to 23,23, "tile.ppm", "w"\n'
      'print draw image 30,30 to -1,33, "tile.ppm", "w"\nprint draw image 40,40 to 47,-1, "tile.ppm", "w"\n'
