@@ -58,6 +58,10 @@ OrvTextControl::OrvTextControl(const QString &text, const QString &contents, QWi
     });
 }
 
+// The field outlives this object's own part while the window is taken down,
+// and losing the focus then would report to a half-destroyed control.
+OrvTextControl::~OrvTextControl() { disconnect(edit, nullptr, this, nullptr); }
+
 void OrvTextControl::SetLabel(const QString &text) {
     label->setText(text);
     SetDivider(text.isEmpty() ? 0 : label->fontMetrics().horizontalAdvance(text) + 5);
