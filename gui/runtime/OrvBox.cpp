@@ -9,11 +9,15 @@ OrvBox::OrvBox(const QRect &frame, const char *name, const QString &label, Borde
     setObjectName(QString::fromUtf8(name));
     setGeometry(frame);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // The panel colour to start with; a program may set another.
+    QPalette colours = palette();
+    colours.setColor(backgroundRole(), QColor(216, 216, 216));
+    setPalette(colours);
 }
 
 void OrvBox::paintEvent(QPaintEvent *) {
     QPainter painter(this);
-    const QColor panel(216, 216, 216), dark(152, 152, 152), light(255, 255, 255);
+    const QColor panel = palette().color(backgroundRole()), dark(152, 152, 152), light(255, 255, 255);
     painter.fillRect(rect(), panel);
     QFontMetrics metrics(font());
     // The frame runs through the middle of the label's line.

@@ -100,9 +100,10 @@ PICTURES = [
       ("some", 10, 75, 60, 105, BLACK)], "1\n1\n0\n"),
     ("nested views and boxes",
      'view 50,50 to 150,120, "v", "w"\ndraw rect 0,0 to 10,10, "v"\ndraw set "BGColor", 0,0,255, "v"\n'
-     'boxview 160,10 to 195,60, "b", "", 1, "w"\nview 5,5 to 20,20, "inbox", "b"\ndraw rect 0,0 to 3,3, "inbox"\n',
+     'boxview 160,10 to 195,60, "b", "", 1, "w"\nview 5,5 to 20,20, "inbox", "b"\ndraw rect 0,0 to 3,3, "inbox"\n'
+     'draw set "BGColor", 255,0,0, "b"\n',
      [("at", 55, 55, BLACK), ("at", 100, 100, BLUE), ("at", 45, 45, GREY), ("at", 160, 30, (152, 152, 152)),
-      ("at", 166, 16, BLACK)], ""),
+      ("at", 166, 16, BLACK), ("at", 185, 45, RED), ("at", 170, 20, GREY)], ""),
     ("a view keeps its distance to the bottom-right corner of a growing window",
      'view 150,100 to 190,140, "corner", "w"\ndraw set "BGColor", 0,0,255, "corner"\n'
      'window set "w", "ResizeTo", 250,200\n',
