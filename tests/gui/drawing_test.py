@@ -123,6 +123,16 @@ PICTURES = [
      'print draw image 0,0 to 10,10, "truncated.png", "w"\nprint svg 0,0 to 10,10, "tile.ppm", "w"\n'
      'print draw image 0,0, "", "w"\n',
      [("none", 0, 0, 20, 20, BLACK)], "1\n1\n3\n3\n4\n2\n1\n"),
+    ("a one-pixel image keeps its side when the other is scaled",
+     'print draw image 50,50 to -1,60, "dot.ppm", "w"\nprint draw image 60,50 to 70,-1, "dot.ppm", "w"\n',
+     [("at", 50, 50, RED), ("at", 50, 60, RED), ("at", 51, 55, GREY), ("at", 60, 50, RED), ("at", 70, 50, RED),
+      ("at", 65, 51, GREY)], "0\n0\n"),
+    ("huge and binary texts are drawn, measured and used as names without harm",
+     'a$ = "x"\nfor i = 1 to 20 : a$ = a$ + a$ : next i\ndraw text 10,10, a$, "w"\n'
+     'b$ = ""\nfor i = 1 to 255 : b$ = b$ + chr$(i) : next i\ndraw text 10,40, b$, "w"\n'
+     'print draw get "Text-Width", b$, "w" > 0\ndraw set b$, "w"\ndraw set 1, b$\n'
+     'boxview 100,100 to 150,140, "box", b$, 7, "w"\nview 0,0 to 5,5, b$, "w"\ndraw dot 1,1, b$\n',
+     [("some", 10, 0, 100, 12, BLACK)], "1\n"),
     ("absurd geometry draws what fits and never hangs",
      'inf = 10^400\nnan = inf - inf\ndraw line 0,0 to 1e9,1e9, "w"\ndraw circle 100,100, 1e9, "w"\n'
      'draw circle 10,10, -5, "w"\ndraw rect nan,nan to nan,nan, "w"\ndraw ellipse inf,-inf, nan, inf, "w"\n'
@@ -135,6 +145,7 @@ PICTURES = [
 TILE = b"P6\n2 2\n255\n" + bytes([255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255])
 FILES = {
     "tile.ppm": TILE,
+    "dot.ppm": b"P6\n1 1\n255\n" + bytes([255, 0, 0]),
     "notimage.png": b"this is a text, not a picture\n" * 10,
     "empty.png": b"",
     # a PNG signature and the start of a header, then nothing
