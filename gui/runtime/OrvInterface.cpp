@@ -244,6 +244,9 @@ void OrvInterface::Flush() {
 }
 
 void OrvInterface::drainQueue() {
+    // A local batch: an operation that runs a nested event loop may come
+    // back here.
+    std::vector<Pending> batch;
     {
         std::lock_guard<std::mutex> hold(lock);
         drainPosted = false;
@@ -256,7 +259,6 @@ void OrvInterface::drainQueue() {
         enterOperation(operation.line, operation.library);
         operation.run();
     }
-    batch.clear();
 }
 
 void OrvInterface::enterOperation(int line, const char *library) {
@@ -355,6 +357,8 @@ void OrvInterface::RegisterView(const char *name, QWidget *view) {
 
 void OrvInterface::NameWidget(QWidget *widget, const char *id) {
     widget->setObjectName(QString::fromUtf8(id ? id : ""));
+    // The id's own bytes, for event texts: not every id is valid UTF-8.
+    widget->setProperty("orvId", QByteArray(id ? id : ""));
     auto &list = widgetIds[id ? id : ""];
     std::erase_if(list, [](const QPointer<QWidget> &w) { return w.isNull(); });
     if (std::find(list.begin(), list.end(), widget) == list.end()) list.emplace_back(widget);

@@ -247,7 +247,6 @@ private:
         std::function<void()> run;
     };
     std::vector<Pending> queue;
-    std::vector<Pending> batch;  // GUI thread: the queue taken over
     bool drainPosted = false;
 
     // Widgets by id; entries of widgets gone are dropped as they are met.
