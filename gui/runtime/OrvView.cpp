@@ -28,7 +28,10 @@ OrvView::OrvView(const QRect &frame, const char *name, QWidget *parent) : QWidge
     setObjectName(QString::fromUtf8(name));
     setGeometry(frame);
     setMouseTracking(true);
-    setFocusPolicy(Qt::StrongFocus);
+    // A click gives a view the keys; Tab passes it by, since a view keeps Tab
+    // for itself. A window's own view has them until something else is clicked.
+    setFocusPolicy(Qt::ClickFocus);
+    if (dynamic_cast<OrvWindow *>(parent)) setFocus();
     // The view paints every pixel itself.
     setAttribute(Qt::WA_OpaquePaintEvent);
     display.AddColor(true, QColor(0, 0, 0));

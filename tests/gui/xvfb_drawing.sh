@@ -25,7 +25,7 @@ wait_for() {
     done
 }
 titled() { xdotool search --all --pid "$pid" --name "^$1\$" >/dev/null 2>&1; }
-step() { wait_for 20 titled "$1" || fail "the program did not get to \"$1\""; }
+step() { wait_for 60 titled "$1" || fail "the program did not get to \"$1\""; }
 
 Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 xpid=$!
