@@ -75,11 +75,14 @@ void OrvView::ClearDrawing() {
 void OrvView::updatePicture() {
     const qreal ratio = devicePixelRatioF();
     const QSize need(static_cast<int>(std::ceil(width() * ratio)), static_cast<int>(std::ceil(height() * ratio)));
-    if (need.isEmpty() || need.width() > PICTURE_LIMIT || need.height() > PICTURE_LIMIT) {
+    auto forget = [this]() {
         picture = QImage();
         pictureUpTo = 0;
-        return;
-    }
+        pictureState = OrvDisplayList::State();
+    };
+    if (need.isEmpty() || need.width() > PICTURE_LIMIT || need.height() > PICTURE_LIMIT) return forget();
+    // Moved to a screen of another pixel density: paint it all again.
+    if (!picture.isNull() && picture.devicePixelRatio() != ratio) forget();
     if (picture.isNull() || picture.width() < need.width() || picture.height() < need.height()) {
         // Grown: keep what is drawn, replay the whole list into the new strips only.
         QImage old = picture;

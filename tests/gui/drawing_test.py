@@ -123,6 +123,10 @@ PICTURES = [
      'print draw image 0,0 to 10,10, "truncated.png", "w"\nprint svg 0,0 to 10,10, "tile.ppm", "w"\n'
      'print draw image 0,0, "", "w"\n',
      [("none", 0, 0, 20, 20, BLACK)], "1\n1\n3\n3\n4\n2\n1\n"),
+    ("a view too big to keep a picture of is painted from its list",
+     'view -20000,-20000 to 20000,20000, "big", "w"\ndraw set "HighColor", 255,0,0, "big"\n'
+     'draw rect 20010,20010 to 20020,20020, "big"\ndraw circle 20100,20050, 10, "big"\n',
+     [("at", 15, 15, RED), ("at", 100, 50, RED), ("at", 30, 30, GREY)], ""),
     ("a one-pixel image keeps its side when the other is scaled",
      'print draw image 50,50 to -1,60, "dot.ppm", "w"\nprint draw image 60,50 to 70,-1, "dot.ppm", "w"\n',
      [("at", 50, 50, RED), ("at", 50, 60, RED), ("at", 51, 55, GREY), ("at", 60, 50, RED), ("at", 70, 50, RED),
