@@ -51,9 +51,10 @@ xdotool keydown shift keydown Left
 step Key
 xdotool keyup Left keyup shift
 step Released
-xdotool keydown a
+# A typed character stands alone, without the shift that made it.
+xdotool keydown shift keydown a
 step Key2
-xdotool keyup a
+xdotool keyup a keyup shift
 step Released2
 xdotool keydown ctrl keydown alt keydown super keydown shift keydown Next
 step Key3
@@ -75,7 +76,7 @@ left down: 10:20:1:0:0
 released: 10:20:0:0:0
 right down: 10:20:0:0:1
 key: shift-left
-key: a
+key: A
 key: ctrl-command-option-shift-pagedown (34 bytes)
 key: tab
 out: 0'
