@@ -156,6 +156,7 @@ def check_nocompile(orv, block, work):
     for offset, line in enumerate(block.text.splitlines()):
         if not line.strip():
             continue
+        block.refused = getattr(block, "refused", 0) + 1
         path = os.path.join(work, "nocompile.orv")
         with open(path, "w", encoding="utf-8") as f:
             f.write("end\n" + line + "\n")
@@ -229,7 +230,9 @@ def main():
         for failure in failures:
             print(failure)
         return 1
-    print(f"{page}: {count} example(s) printed what the page shows")
+    refused = sum(getattr(block, "refused", 0) for block, _ in examples)
+    print(f"{page}: {count} example(s) printed what the page shows" +
+          (f", {refused} form(s) are refused as the page says" if refused else ""))
     return 0
 
 
