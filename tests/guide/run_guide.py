@@ -35,6 +35,10 @@ All examples of a page run in order in one fresh folder, which is also HOME,
 so a file one example writes can be read by the next. QT_QPA_PLATFORM is
 "offscreen" (windows are drawn into memory) unless it is set already.
 
+Links between the pages are checked too: the page a link names must exist
+(pages still being written elsewhere are listed in PENDING) and so must the
+heading its #anchor names.
+
 --update rewrites the output and error blocks of the page with what the
 examples printed (check the result with git diff before keeping it).
 """
@@ -49,6 +53,9 @@ import tempfile
 NOISE = re.compile(r"XDG_RUNTIME_DIR|propagateSizeHints|Failed to set fd limit|QStandardPaths")
 FENCE = re.compile(r"^(```+)\s*(.*)$")
 TIMEOUT = 20
+LINK = re.compile(r"\]\(([^)\s]*)\)")
+# Pages of the guide that other branches are writing; links to them are kept.
+PENDING = {"command-line.md", "gui-controls.md", "gui-drawing.md"}
 
 
 class Block:
@@ -169,6 +176,38 @@ def check_nocompile(orv, block, work):
     return failures
 
 
+def anchor(heading):
+    """The anchor a heading gets on the usual Markdown hosts."""
+    text = heading.strip().lstrip("#").strip().lower()
+    text = re.sub(r"[^\w\- ]", "", text)
+    return text.replace(" ", "-")
+
+
+def anchors(path):
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    text = re.sub(r"^```.*?^```", "", text, flags=re.S | re.M)
+    return {anchor(line) for line in text.splitlines() if line.startswith("#")}
+
+
+def check_links(page, lines):
+    failures = []
+    text = re.sub(r"^```.*?^```", lambda m: "\n" * m.group(0).count("\n"), "".join(lines), flags=re.S | re.M)
+    for number, line in enumerate(text.splitlines(), 1):
+        for target in LINK.findall(line):
+            if re.match(r"[a-z]+:", target):
+                continue
+            name, _, part = target.partition("#")
+            path = os.path.normpath(os.path.join(os.path.dirname(page), name)) if name else page
+            if not os.path.exists(path):
+                if os.path.basename(path) not in PENDING:
+                    failures.append(f"{os.path.basename(page)}, line {number}: link to {target}: no such page")
+                continue
+            if part and path.endswith(".md") and part not in anchors(path):
+                failures.append(f"{os.path.basename(page)}, line {number}: link to {target}: no such heading")
+    return failures
+
+
 def fence(text):
     return text if text.endswith("\n") or not text else text + "\n"
 
@@ -181,6 +220,7 @@ def main():
     with open(page, encoding="utf-8") as f:
         lines = f.readlines()
     examples, failures = examples_of(lines)
+    failures += check_links(page, lines)
     edits = []  # (first line, last line, new lines) of blocks to replace
     count = 0
     with tempfile.TemporaryDirectory(prefix="orv-guide-") as work:
