@@ -6,7 +6,8 @@ Usage: keywords.py SOURCE_DIR
 
 The keywords are read from the scanner (frontend/scanner.l): every spelling
 of every rule that returns a keyword token, synonyms included ("color" and
-"colour", "wend" and "end while"). The built-in functions are the keywords
+"colour", "wend" and "end while"), and the words whose rules do more than
+return a token (`rem`, `import`, `doc`, `numparams`, `pi` ...). The built-in functions are the keywords
 that open a rule of the grammar's `function` and `string_function`
 (frontend/grammar.y), leaving out the GUI keywords (the grammar's list under
 "Keywords of the GUI statements and functions"): GUI functions are described
@@ -59,11 +60,13 @@ def scanner_keywords(source):
             continue
         for word in spellings(pattern):
             keywords[word.lower()] = token
-    # numparams is a name with a rule of its own
-    keywords["numparams"] = "tSYMBOL"
-    keywords["numparam"] = "tSYMBOL"
-    for word in ("pi", "euler", "true", "false"):
-        keywords[word] = "tFNUM"
+    # Words with rules of their own, which do not just return their token.
+    for word, token in (("numparams", "tSYMBOL"), ("numparam", "tSYMBOL"), ("pi", "tFNUM"), ("euler", "tFNUM"),
+                        ("true", "tFNUM"), ("false", "tFNUM"), ("rem", "tSEP"), ("import", "tIMPORT"),
+                        ("doc", "tDOCU"), ("docu", "tDOCU"), ("documentation", "tDOCU")):
+        if not re.search(r"^\(?(?:[a-z]+\|)*%s" % word, rules, re.M):
+            raise SystemExit(f"the scanner has no rule for {word} any more: update {os.path.basename(__file__)}")
+        keywords[word] = token
     return keywords
 
 
