@@ -14,8 +14,8 @@ An example is a fenced code block whose info string starts with "orv" or
 
 Words after "orv" or "sh" in the info string:
   norun        shown only: neither written nor run, needs no output block
-  file=NAME    the program is written to NAME in the page's folder and run
-               from there; without an output block it is only written (a
+  file=NAME    the program is written to NAME in the examples' folder and
+               run from there; without an output block it is only written (a
                library or a data file for the examples after it)
   status=N     expected exit status (default 0)
   args="A B"   program arguments, after the program file
@@ -36,7 +36,7 @@ so a file one example writes can be read by the next. QT_QPA_PLATFORM is
 "offscreen" (windows are drawn into memory) unless it is set already.
 
 Links between the pages are checked too: the page a link names must exist
-(pages still being written elsewhere are listed in PENDING) and so must the
+(except the pages listed in PENDING, while they do not exist) and so must the
 heading its #anchor names.
 
 --update rewrites the output and error blocks of the page with what the
@@ -54,7 +54,8 @@ NOISE = re.compile(r"XDG_RUNTIME_DIR|propagateSizeHints|Failed to set fd limit|Q
 FENCE = re.compile(r"^(```+)\s*(.*)$")
 TIMEOUT = 20
 LINK = re.compile(r"\]\(([^)\s]*)\)")
-# Pages of the guide that other branches are writing; links to them are kept.
+# Pages the guide's index links to before they are written: a link to one of
+# them is accepted while the page does not exist.
 PENDING = {"command-line.md", "gui-controls.md", "gui-drawing.md"}
 
 
@@ -71,7 +72,7 @@ class Block:
 
 def blocks_of(lines):
     """The fenced blocks of a page, with their line ranges (0-based, the
-    fences included) and the number of blank lines before each."""
+    fences included)."""
     found, i = [], 0
     while i < len(lines):
         m = FENCE.match(lines[i])
@@ -170,9 +171,12 @@ def check_nocompile(orv, block, work):
         done = subprocess.run([orv, path], cwd=work, capture_output=True, timeout=TIMEOUT,
                               env=dict(os.environ, HOME=work))
         err = done.stderr.decode("utf-8", "surrogateescape")
-        if done.returncode == 0 or "parse error" not in err:
-            failures.append(f"line {block.start + 2 + offset}: `{line.strip()}` compiles now, but the page "
-                            "says it is not available yet: move it to the chapter that describes it")
+        where = f"line {block.start + 2 + offset}: `{line.strip()}`"
+        if done.returncode == 0:
+            failures.append(f"{where} compiles now, but the page says it is not available yet: "
+                            "move it to the chapter that describes it")
+        elif "parse error" not in err:
+            failures.append(f"{where} is refused, but not by a parse error:\n{err}")
     return failures
 
 
