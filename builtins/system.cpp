@@ -177,7 +177,7 @@ void poke(Command *cmd) {
             if (infolevel == DEBUG) errorf(DEBUG, "switching infolevel to '%c'", letter);
             return;
         } else if (!strcmp(key, "stdout")) {
-            fputs(text, stdout);
+            write_output(stdout, text, strlen(text));
             return;
         }
     } else if (short_key && !strcmp(key, "read_controls")) {
@@ -206,8 +206,7 @@ void mywait() {
 }
 
 void mybell() {
-    fputc(7, stdout);
-    fflush(stdout);
+    if (write_output(stdout, "\a", 1)) flush_output(stdout);
 }
 
 void exception(Command *cmd) {

@@ -295,8 +295,8 @@ void print_documentation() {
             continue;
         }
         if (infolevel > NOTE) std_diag("executing", current->type, current->name);
-        fputs(current->data ? static_cast<const char *>(current->data) : "", stdout);
-        putc('\n', stdout);
+        const char *text = current->data ? static_cast<const char *>(current->data) : "";
+        if (!write_output(stdout, text, strlen(text)) || !write_output(stdout, "\n", 1)) return;
         ++lines;
         if (hold_docu && lines % 24 == 0) {
             fputs("---Press RETURN to continue ", stdout);

@@ -800,6 +800,18 @@ double peekfile(int stream);  // peek(#n): next byte 0-255, -1 at end of file
 double mytell(int stream);    // tell(#n): byte offset of an open stream
 int badstream(int stream, int code);
 void myswitch(int stream);
+// Output that could not be written. Every failed write, flush or close of a
+// stream or of standard output is reported here, with the system's reason,
+// and ends the run with status 1.
+void write_failed(FILE *file, int code);
+// Writes n bytes, or flushes; false (reported) when they could not be written.
+bool write_output(FILE *file, const char *bytes, size_t n);
+bool flush_output(FILE *file);
+// At the end of the run: flushes every open stream and standard output.
+void flush_all_output();
+// Flushes standard output inside a report, where no further report may
+// start; a failure is reported by the next checked flush.
+void flush_console_quietly();
 
 // Terminal screen (io/screen.cpp)
 // cCOLOUR carries its operand in aux: 0 reset, 1 reverse, 2 foreground,

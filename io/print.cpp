@@ -23,9 +23,8 @@ const char *popped_text(StackEntry *entry) { return entry->data ? static_cast<co
 void console_write(const char *text) {
     if (curinized) {
         screen_output(text);
-    } else {
-        fputs(text, stdout);
-        fflush(stdout);
+    } else if (write_output(stdout, text, strlen(text))) {
+        flush_output(stdout);
     }
 }
 
@@ -36,13 +35,11 @@ void write_text(const char *text, bool flush) {
     if (currstr == STDIO_STREAM || currstr == -STDIO_STREAM) {
         if (curinized) {
             screen_output(text);
-        } else {
-            fputs(text, stdout);
-            if (flush) fflush(stdout);
+        } else if (write_output(stdout, text, strlen(text)) && flush) {
+            flush_output(stdout);
         }
     } else if (coutstr) {
-        fputs(text, coutstr);
-        if (flush) fflush(coutstr);
+        if (write_output(coutstr, text, strlen(text)) && flush) flush_output(coutstr);
     }
     prompted = 1;
 }

@@ -42,7 +42,60 @@ int mode_bits(const char *mode) {
 
 const char *popped_text(StackEntry *entry) { return entry->data ? static_cast<const char *>(entry->data) : ""; }
 
+// Standard output is reported once: after that the run is ending, and the
+// closing steps would only meet the same failure again.
+bool console_reported = false;
+// The reason of a failed flush of standard output inside a report.
+int console_pending = 0;
+
+int stream_of(FILE *file) {
+    for (int n = 1; n <= MAX_STREAMS; ++n)
+        if (streams[n] == file) return n;
+    return 0;
+}
+
+void report_stream(int n, int code) { errorf(ERROR, "could not write to stream %d: %s", n, my_strerror(code)); }
+
 }  // namespace
+
+void write_failed(FILE *file, int code) {
+    if (file != stdout) {
+        report_stream(stream_of(file), code);
+        return;
+    }
+    if (console_reported) return;
+    console_reported = true;
+    errorf(ERROR, "could not write to standard output: %s", my_strerror(code));
+}
+
+bool write_output(FILE *file, const char *bytes, size_t n) {
+    if (n == 0 || fwrite(bytes, 1, n, file) == n) return true;
+    write_failed(file, errno);
+    return false;
+}
+
+bool flush_output(FILE *file) {
+    int code = 0;
+    if (fflush(file) != 0) {
+        code = errno;
+    } else if (ferror(file)) {
+        // An earlier write failed where it could not be reported.
+        code = file == stdout && console_pending ? console_pending : EIO;
+    }
+    if (code == 0) return true;
+    write_failed(file, code);
+    return false;
+}
+
+void flush_console_quietly() {
+    if (fflush(stdout) != 0 && !console_pending) console_pending = errno;
+}
+
+void flush_all_output() {
+    for (int n = 1; n <= MAX_STREAMS; ++n)
+        if ((stream_modes[n] & MODE_WRITE) && fflush(streams[n]) != 0) report_stream(n, errno);
+    flush_output(stdout);
+}
 
 int stream_number(double value) {
     if (std::isnan(value)) return 0;
@@ -134,9 +187,14 @@ void myclose() {
         errorf(WARNING, "stream %d already closed", n);
         return;
     }
-    fclose(streams[n]);
+    // Bytes still buffered are written by the close: a failure there is a
+    // write of this stream that did not happen.
+    FILE *file = streams[n];
+    int code = fflush(file) != 0 ? errno : 0;
+    if (fclose(file) != 0 && code == 0) code = errno;
     streams[n] = nullptr;
     stream_modes[n] = 0;
+    if (code) report_stream(n, code);
 }
 
 void myseek(Command *cmd) {
@@ -255,14 +313,12 @@ void pokefile(Command *cmd) {
     if (console) {
         if (text[0] || is_string) {
             console_write(out);
-        } else {
-            fputc(0, stdout);
-            fflush(stdout);
+        } else if (write_output(stdout, text, 1)) {
+            flush_output(stdout);
         }
         return;
     }
-    fwrite(out, 1, length, streams[n]);
-    fflush(streams[n]);
+    if (write_output(streams[n], out, length)) flush_output(streams[n]);
 }
 
 void myswitch(int s) {

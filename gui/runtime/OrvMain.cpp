@@ -233,9 +233,10 @@ void run_interpreter(void (*body)()) {
 int main(int argc, char **argv) {
     // A closed standard stream would hand its number to the next file opened
     // (the wake pipe, or the program), and program input would then read
-    // from that.
+    // from that. Closed standard output stays unwritable (/dev/null opened
+    // for reading), so that output to it fails as it would on the closed one.
     for (int fd = 0; fd <= 2; ++fd)
-        if (fcntl(fd, F_GETFD) == -1) open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (fcntl(fd, F_GETFD) == -1) open("/dev/null", fd == 2 ? O_WRONLY : O_RDONLY);
     arguments = {argc, argv};
     main_thread = pthread_self();
     main_process = getpid();
