@@ -3,6 +3,8 @@
 // that points print and input at a stream and back.
 #include "stream.h"
 
+#include <sys/types.h>
+
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -104,6 +106,14 @@ int stream_number(double value) {
     return static_cast<int>(value);
 }
 
+long long stream_offset(double value) {
+    if (std::isnan(value)) return 0;
+    // 2^63 is the first double beyond the range.
+    if (value >= 9223372036854775808.0) return LLONG_MAX;
+    if (value <= -9223372036854775808.0) return LLONG_MIN;
+    return static_cast<long long>(value);
+}
+
 void init_streams() {
     for (int i = 0; i < STREAM_TABLE_SIZE; ++i) {
         streams[i] = nullptr;
@@ -202,7 +212,7 @@ void myseek(Command *cmd) {
     char *mode = my_strdup((cmd->type == cSEEK2) ? popped_text(pop(stSTRING)) : "begin");
     for (char *p = mode; *p; ++p)
         if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p - 'A' + 'a');
-    int position = stream_number(pop(stNUMBER)->value);
+    long long position = stream_offset(pop(stNUMBER)->value);
     int n = stream_number(pop(stNUMBER)->value);
     int result = 0;
     int whence = -1;
@@ -217,13 +227,14 @@ void myseek(Command *cmd) {
         set_error(12, "seek mode '%s' is none of begin,end,here", mode);
     } else if (n == STDIO_STREAM || n == -STDIO_STREAM) {
         // The console cannot be positioned; say so rather than leave an older reason.
-        set_error(10, "could not position stream %d to byte %d", n, position);
+        set_error(10, "could not position stream %d to byte %lld", n, position);
     } else if (badstream(n, 0)) {
         // reported
     } else if (stream_modes[n] == 0) {
         set_error(11, "stream %d not open", n);
-    } else if (fseek(streams[n], position, whence) != 0) {
-        set_error(10, "could not position stream %d to byte %d", n, position);
+    } else if (position != static_cast<off_t>(position) ||
+               fseeko(streams[n], static_cast<off_t>(position), whence) != 0) {
+        set_error(10, "could not position stream %d to byte %lld", n, position);
     } else {
         result = 1;
     }
@@ -234,7 +245,7 @@ void myseek(Command *cmd) {
 double mytell(int n) {
     if (badstream(n, 0)) return 0;
     if (in_table(n) && stream_modes[n] != 0) {
-        long offset = ftell(streams[n]);
+        off_t offset = ftello(streams[n]);
         return offset < 0 ? 0 : static_cast<double>(offset);
     }
     errorf(ERROR, "stream %d not opened", n);

@@ -22,7 +22,10 @@ extern int prompted;
 
 // 1 when the selected stream can be used in its direction; reports otherwise.
 int checkstream();
-// A stream number or position as a 32-bit integer, truncated toward zero.
+// A stream number as a 32-bit integer, truncated toward zero.
 int stream_number(double value);
+// A byte position as a 64-bit integer, truncated toward zero; beyond the
+// range it saturates (and positioning there fails).
+long long stream_offset(double value);
 // Writes raw text to the console (the screen while it is active).
 void console_write(const char *text);
