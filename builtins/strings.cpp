@@ -61,11 +61,10 @@ char *date_text(int kind) {
 }
 
 void push_formatted(double x, const char *format, const char *separators) {
-    char text[STRING_BUFFER_SIZE];
-    if (myformat(text, x, format, separators)) {
-        push_string(text);
+    if (char *text = myformat(x, format, separators)) {
+        push_string_owned(text);
     } else {
-        errorf(ERROR, "'%s' is not a valid format", format);
+        report_bad_format(format);
         push_string("");
     }
 }

@@ -758,10 +758,12 @@ void restore(Command *cmd);
 void readdata(Command *cmd);
 void mywait();
 void mybell();
-// Number formatting (builtins/format.cpp): writes x under format into dest
-// (a 10000-byte buffer); sep null or its first two characters replace ','
-// and '.' of a picture format. Returns 0 when the format is not valid.
-int myformat(char *dest, double x, const char *format, const char *sep);
+// Number formatting (builtins/format.cpp): the whole text of x under format,
+// allocated with my_malloc (the caller owns it); sep null or its first two
+// characters replace ',' and '.' of a picture format. Null when the format
+// is not valid; report_bad_format then says why.
+char *myformat(double x, const char *format, const char *sep);
+void report_bad_format(const char *format);
 // The decimal form of %ld, into at least 24 bytes.
 void format_integer(char *out, long value);
 // The form of "%g" (NaN and infinities included), into `room` bytes.

@@ -12,10 +12,6 @@ namespace {
 // Kind of the previous print item: two numbers in a row get a blank between.
 char last = 'n';
 
-// The text of a `using` item: one leading blank plus the formatter's full
-// 10000-byte destination.
-char using_buffer[STRING_BUFFER_SIZE + 1];
-
 const char *popped_text(StackEntry *entry) { return entry->data ? static_cast<const char *>(entry->data) : ""; }
 
 }  // namespace
@@ -111,14 +107,20 @@ void print(Command *cmd) {
             const char *separator = kind == 'U' ? popped_text(pop(stSTRING)) : nullptr;
             const char *format = popped_text(pop(stSTRING));
             double x = pop(stNUMBER)->value;
-            int offset = 0;
-            if (last == 'd') using_buffer[offset++] = ' ';
-            using_buffer[offset] = '\0';
-            if (myformat(using_buffer + offset, x, format, separator)) {
-                using_buffer[sizeof using_buffer - 1] = '\0';
-                write_text(using_buffer, !ending_follows(cmd));
+            if (char *text = myformat(x, format, separator)) {
+                if (last == 'd') {
+                    // One write for the item: a failure is reported once.
+                    size_t length = strlen(text);
+                    char *spaced = static_cast<char *>(my_malloc(length + 2));
+                    spaced[0] = ' ';
+                    memcpy(spaced + 1, text, length + 1);
+                    my_free(text);
+                    text = spaced;
+                }
+                write_text(text, !ending_follows(cmd));
+                my_free(text);
             } else {
-                errorf(ERROR, "'%s' is not a valid format", format);
+                report_bad_format(format);
             }
             kind = 'd';
             break;
