@@ -219,7 +219,7 @@ void token(Command *cmd) {
     StackEntry *reference = pop(stSTRINGARRAYREF);
     const char *text = entry_text(pop(stSTRING));
     const char *name = static_cast<const char *>(reference->data);
-    Symbol *symbol = name ? get_sym(name, syARRAY, 0) : nullptr;
+    Symbol *symbol = name ? get_sym(name, syARRAY, gsFIND) : nullptr;
     Array *array = symbol ? static_cast<Array *>(symbol->pointer) : nullptr;
     if (!array || array->kind != 's') {
         errorf(ERROR, "array '%s()' is not defined", strip(name ? name : ""));
