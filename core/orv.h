@@ -99,28 +99,30 @@ struct Library {
 
 // One compiled command; the program is a doubly linked list of these.
 struct Command {
+    // Laid out without padding (a program has a command per operand and
+    // operator), the fields every executor reads first.
     int type;
     int serial;
+    int count;
+    int aux;
     Command *prev;
     Command *next;
     void *data;              // owned main operand
     void *symbol;            // cache of what the command resolved by name
     Command *target;         // resolved jump destination
-    char *name;              // copy of the name given to add_command, or null
+    char *name;              // the name given to add_command (kept once per text), or null
     Command *next_named;     // chain of named commands
     Command *next_in_chain;  // chain of labels/subroutines or documentation lines
-    int count;
-    int aux;
-    int line;
     Library *library;
+    // The subroutine of a command with a frame slot (and of its PUSHSYMLIST
+    // and CLEARREFS), and the count of its CLEARREFS when the command last
+    // reached its variable through the slot.
+    SubFrame *frame;
+    int line;
     int switch_id;
     // Set before the run: the frame slot of the subroutine local this
     // command names, or a PUSHSYMLIST's number of slots; -1 for none.
     int frame_slot;
-    // The subroutine of such a command (and of its PUSHSYMLIST and
-    // CLEARREFS), and the count of its CLEARREFS when the command last
-    // reached its variable through the slot.
-    SubFrame *frame;
     unsigned seen;
 };
 
@@ -200,6 +202,9 @@ char *fmt(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void *my_malloc(size_t size);
 void *my_realloc(void *block, size_t size);
 void my_free(void *block);
+// A block that is never released (commands and their operands), carved
+// without a header of its own; 8-byte aligned.
+void *my_permanent(size_t size);
 // The bytes a block of my_malloc can hold (at least what was asked for).
 size_t my_usable_size(void *block);
 char *my_strdup(const char *text);
