@@ -112,6 +112,29 @@ def main():
             # A program that writes nothing ends normally.
             ok &= check(f"no output to {dest}", run('open #2, "reached", "w"\n', work, stdout_kind), 0, "", True)
 
+        # A print loop piped into `head -1` ends once head has gone: with
+        # SIGPIPE ignored by the error, else by the signal, as other programs do.
+        with open(os.path.join(work, "loop.orv"), "w") as f:
+            f.write("for i = 1 to 1e9\n  print i\nnext i\n")
+        for ignored, want in ((True, "1 2\n"), (False, "141 0\n")):
+            trap = "trap '' PIPE; " if ignored else ""
+            script = f'{trap}"$0" loop.orv 2>err.txt | head -1 >/dev/null; echo "${{PIPESTATUS[0]}}" $(wc -l <err.txt)'
+            try:
+                result = subprocess.run(["bash", "-c", script, ORV], cwd=work, capture_output=True, timeout=60,
+                                        restore_signals=True)
+                got = result.stdout.decode()
+            except subprocess.TimeoutExpired:
+                got = "hung"
+            if got != want:
+                print(f"FAIL print loop into head -1 (SIGPIPE {'ignored' if ignored else 'default'}): {got!r}")
+                ok = False
+            if ignored and got == want:
+                with open(os.path.join(work, "err.txt")) as f:
+                    err = f.read()
+                if "could not write to standard output: Broken pipe" not in err:
+                    print(f"FAIL print loop into head -1: stderr {err!r}")
+                    ok = False
+
         # The sink works: the same statements to a file succeed.
         for name, statement in STREAM_PATHS.items():
             program = f'open #1, "out.txt", "w"\n{statement}\nclose #1\nopen #2, "reached", "w"\n'
