@@ -37,7 +37,7 @@ void seek_failed(FILE *file) {
 // Lists the embedded program on standard error, each line indented.
 void list_embedded(FILE *file, long length) {
     error(NOTE, "Dumping the embedded program, that will be executed:");
-    fflush(stdout);
+    flush_console_quietly();
     fputs("     ", stderr);
     int c = 0;
     for (long i = 0; i < length && (c = getc(file)) != EOF; ++i) {
@@ -329,7 +329,7 @@ void print_documentation() {
         ++lines;
         if (hold_docu && lines % 24 == 0) {
             fputs("---Press RETURN to continue ", stdout);
-            fflush(stdout);
+            flush_console_quietly();
             int c;
             while ((c = getchar()) != EOF && c != '\n') {
             }
@@ -338,10 +338,10 @@ void print_documentation() {
     if (!lines) fputs("---No embbeded documentation\n", stdout);
     if (hold_docu) {
         fputs("---End of embbedded documentation, press RETURN ", stdout);
-        fflush(stdout);
+        flush_console_quietly();
         int c;
         while ((c = getchar()) != EOF && c != '\n') {
         }
     }
-    fflush(stdout);
+    flush_console_quietly();
 }

@@ -331,7 +331,7 @@ void mmain(int argc, char **argv) {
         fputs("Your program will execute immediately and CANNOT BE SAVED;\n", stdout);
         fputs("create your program with an EXTERNAL EDITOR, if you want to keep it.\n", stdout);
         fputs("See the documentation for more information.\n\n", stdout);
-        fflush(stdout);
+        flush_console_quietly();
     }
 
     program_state = psCOMPILING;

@@ -45,7 +45,7 @@ DESTINATIONS = [
 ]
 
 
-def run(program, work, stdout_kind, limit=None):
+def run(program, work, stdout_kind, limit=None, options=()):
     path = os.path.join(work, "prog.orv")
     with open(path, "w") as f:
         f.write(program)
@@ -70,7 +70,7 @@ def run(program, work, stdout_kind, limit=None):
         if limit is not None:
             resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
 
-    result = subprocess.run([ORV, "prog.orv"], cwd=work, stdin=subprocess.DEVNULL, stdout=out,
+    result = subprocess.run([ORV, *options, "prog.orv"], cwd=work, stdin=subprocess.DEVNULL, stdout=out,
                             stderr=subprocess.PIPE, preexec_fn=child, timeout=60)
     if out is not None:
         os.close(out)
@@ -109,6 +109,11 @@ def main():
             program = 'poke "stdout", "hello"\nopen #2, "reached", "w"\n'
             expected = f"---Error: could not write to standard output: {reason}\n"
             ok &= check(f"poke stdout to {dest}", run(program, work, stdout_kind), 1, expected, True)
+            # The driver's own output: the documentation, the check's result.
+            expected = f"---Error: could not write to standard output: {reason}\n"
+            for option in ("-docu", "-check"):
+                ok &= check(f"{option} to {dest}", run("docu hello\nprint 1\n", work, stdout_kind, options=(option,)),
+                            1, expected, False)
             # A program that writes nothing ends normally.
             ok &= check(f"no output to {dest}", run('open #2, "reached", "w"\n', work, stdout_kind), 0, "", True)
 
