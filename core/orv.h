@@ -485,7 +485,7 @@ void myswitch(int stream);
 // Output that could not be written. Every failed write, flush or close of a
 // stream or of standard output is reported here, with the system's reason,
 // and ends the run with status 1.
-void write_failed(FILE *file, int code);
+[[gnu::cold]] void write_failed(FILE *file, int code);
 // Writes n bytes, or flushes; false (reported) when they could not be written.
 bool write_output(FILE *file, const char *bytes, size_t n);
 bool flush_output(FILE *file);

@@ -19,7 +19,7 @@ const char *popped_text(StackEntry *entry) { return entry->data ? static_cast<co
 void console_write(const char *text) {
     if (screen_active) {
         screen_output(text);
-    } else if (write_output(stdout, text, strlen(text))) {
+    } else if (put_text(stdout, text)) {
         flush_output(stdout);
     }
 }
@@ -31,11 +31,34 @@ void write_text(const char *text, bool flush) {
     if (currstr == STDIO_STREAM || currstr == -STDIO_STREAM) {
         if (screen_active) {
             screen_output(text);
-        } else if (write_output(stdout, text, strlen(text)) && flush) {
+        } else if (put_text(stdout, text) && flush) {
             flush_output(stdout);
         }
     } else if (coutstr) {
-        if (write_output(coutstr, text, strlen(text)) && flush) flush_output(coutstr);
+        if (put_text(coutstr, text) && flush) flush_output(coutstr);
+    }
+    prompted = 1;
+}
+
+// The line feed or tab that ends a print statement: one character, written
+// as one (it is the most frequent write of all), then flushed.
+void write_char(char c) {
+    if (!checkstream()) return;
+    FILE *file = coutstr;
+    if (currstr == STDIO_STREAM || currstr == -STDIO_STREAM) {
+        if (screen_active) {
+            const char text[2] = {c, '\0'};
+            screen_output(text);
+            prompted = 1;
+            return;
+        }
+        file = stdout;
+    }
+    if (file) {
+        if (putc(c, file) != EOF)
+            flush_output(file);
+        else
+            write_failed(file, errno);
     }
     prompted = 1;
 }
@@ -93,13 +116,13 @@ void print(Command *cmd) {
             break;
         }
         case 's': write_text(popped_text(pop(stSTRING)), !ending_follows(cmd)); break;
-        case 't': onestring("\t"); break;
+        case 't': write_char('\t'); break;
         case 'n':
             if (screen_active && coutstr == stdout) {
                 screen_newline();
                 prompted = 1;
             } else {
-                onestring("\n");
+                write_char('\n');
             }
             break;
         case 'u':

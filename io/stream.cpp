@@ -80,9 +80,10 @@ bool flush_output(FILE *file) {
     int code = 0;
     if (fflush(file) != 0) {
         code = errno;
-    } else if (ferror(file)) {
-        // An earlier write failed where it could not be reported.
-        code = file == stdout && console_pending ? console_pending : EIO;
+    } else if (file == stdout && ferror(file)) {
+        // Only standard output is written unchecked (inside reports): its
+        // error flag can hold a failure not reported yet.
+        code = console_pending ? console_pending : EIO;
     }
     if (code == 0) return true;
     write_failed(file, code);
