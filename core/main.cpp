@@ -302,6 +302,15 @@ void mmain(int argc, char **argv) {
     library_path[0] = '\0';
     snprintf(library_default, sizeof library_default, "%s", ORV_LIBRARY_DIR);
 
+    // Beyond a file size limit a write fails with "File too large" and is
+    // reported like any other failed write, instead of the signal killing
+    // the process. A handler rather than SIG_IGN: commands the program runs
+    // get the default back.
+    struct sigaction size_limit = {};
+    size_limit.sa_handler = [](int) {};
+    sigemptyset(&size_limit.sa_mask);
+    sigaction(SIGXFSZ, &size_limit, nullptr);
+
     interpreter_path = find_interpreter(argv[0]);
     is_bound = isbound();
     parse_arguments(argc, argv);
@@ -322,7 +331,7 @@ void mmain(int argc, char **argv) {
         fputs("Your program will execute immediately and CANNOT BE SAVED;\n", stdout);
         fputs("create your program with an EXTERNAL EDITOR, if you want to keep it.\n", stdout);
         fputs("See the documentation for more information.\n\n", stdout);
-        fflush(stdout);
+        flush_console_quietly();
     }
 
     program_state = psCOMPILING;
@@ -373,7 +382,11 @@ void initialize() {
 }
 
 void end_it() {
-    fflush(stdout);
+    // What the program wrote must have arrived before it counts as ended.
+    if (in_wait_child)
+        fflush(stdout);
+    else
+        flush_all_output();
     if (enterkeyflag) {
         if (screen_active) {
             screen_prompt("---Press RETURN to continue ");

@@ -31,6 +31,11 @@ namespace {
 const char *const DBUS_PATH = "/org/orv/OrvInterface";
 const char *const DBUS_INTERFACE = "org.orv.OrvInterface";
 const char *const DBUS_METHOD = "OrvSendString";
+// Events are texts ending in "|": a received text holding one would read as
+// several events, some of them forged. Such a text is refused with this
+// error, and `message send` does not send one; both give SEND_REFUSED.
+const char *const DBUS_REFUSED = "org.orv.OrvInterface.Error.TextHoldsBar";
+constexpr int SEND_REFUSED = 5;
 
 // Option words are found anywhere in the argument, in any case. Only ASCII
 // letters fold: the C library's folding follows the locale Qt set (a Turkish
@@ -123,7 +128,12 @@ public:
             connection.send(message.createErrorReply(QDBusError::InvalidArgs, "expected one string"));
             return true;
         }
-        application->QueueApplicationEvent("_Scripting:" + arguments.first().toString().toStdString() + "|");
+        const QString text = arguments.first().toString();
+        if (text.contains('|')) {
+            connection.send(message.createErrorReply(DBUS_REFUSED, "a text holding '|' is refused"));
+            return true;
+        }
+        application->QueueApplicationEvent("_Scripting:" + text.toStdString() + "|");
         connection.send(message.createReply());
         return true;
     }
@@ -526,6 +536,7 @@ int OrvInterface::WindowGet(const char *id, const char *option) {
 // Messages between programs and desktop values
 
 int OrvInterface::MessageSend(const char *signature, const char *text) {
+    if (text && strchr(text, '|')) return SEND_REFUSED;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return 1;
     std::string service = serviceFor(signature ? signature : "");
@@ -538,6 +549,7 @@ int OrvInterface::MessageSend(const char *signature, const char *text) {
     QDBusMessage reply = bus.call(call, QDBus::BlockWithGui, std::numeric_limits<int>::max());
     if (reply.type() == QDBusMessage::ReplyMessage) return 0;
     QString name = reply.errorName();
+    if (name == DBUS_REFUSED) return SEND_REFUSED;
     if (name == "org.freedesktop.DBus.Error.ServiceUnknown" || name == "org.freedesktop.DBus.Error.NameHasNoOwner" ||
         name == "org.freedesktop.DBus.Error.Disconnected" || name == "org.freedesktop.DBus.Error.InvalidArgs")
         return 1;
