@@ -7,15 +7,6 @@
 #include "maths.h"
 #include "orv.h"
 
-// A double as a 32-bit integer, truncated toward zero; NaN gives 0 and
-// values beyond the range saturate, so no conversion is ever undefined.
-inline int to_int(double x) {
-    if (std::isnan(x)) return 0;
-    if (x >= 2147483647.0) return INT_MAX;
-    if (x <= -2147483648.0) return INT_MIN;
-    return static_cast<int>(x);
-}
-
 // int(), frac() and mod(), shared by the function executor and the fused
 // numeric code.
 inline double truncated(double x) { return x >= 0 ? maths::floor(x) : -maths::floor(-x); }

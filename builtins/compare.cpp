@@ -59,16 +59,16 @@ void boole(Command *cmd) {
     if (cmd->type == cNOT) {
         StackEntry *top = stackhead->next;
         if (top && top->type == stNUMBER) {
-            top->value = to_int(top->value) == 0 ? 1 : 0;
+            top->value = saturating_int(top->value) == 0 ? 1 : 0;
             return;
         }
         double value = pop(stNUMBER)->value;
-        push_number(to_int(value) == 0 ? 1 : 0);
+        push_number(saturating_int(value) == 0 ? 1 : 0);
         return;
     }
     double left, right;
     double *result = two_numbers(left, right);
-    bool a = to_int(left) != 0, b = to_int(right) != 0;
+    bool a = saturating_int(left) != 0, b = saturating_int(right) != 0;
     *result = (cmd->type == cAND ? (a && b) : (a || b)) ? 1 : 0;
 }
 

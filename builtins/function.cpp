@@ -5,14 +5,10 @@
 #include <cstring>
 
 #include "builtins.h"
+#include "command_table.h"
 #include "maths.h"
 
-bool is_gui_function(int kind) {
-    return (kind >= fGETMESSAGES && kind <= fCLIPBOARDPASTE) || (kind >= fGETTRANSLATION && kind <= fTABVIEWGET) ||
-           (kind >= fGETSAVEFILEPANEL2 && kind <= fTHREADGET) || (kind >= fCOLUMNBOXGET && kind <= fPRINTER) ||
-           kind == fCREATEIMAGE || kind == fPOPUPMENU || kind == fNEWALERT || kind == fCREATESVG ||
-           kind == fCREATEIMAGE2;
-}
+bool is_gui_function(int kind) { return function_has(kind, fkGUI); }
 
 namespace {
 
@@ -70,15 +66,7 @@ double rinstr3(const char *s, const char *p, int start) {
 
 }  // namespace
 
-int function_arg_count(int kind) {
-    if (kind > 107) return 6;
-    if (kind > 105) return 5;
-    if (kind > 101) return 4;
-    if (kind > 91) return 3;
-    if (kind > 60) return 2;
-    if (kind > 6) return 1;
-    return 0;
-}
+int function_arg_count(int kind) { return function_traits[kind].arguments; }
 
 void function(Command *cmd) {
     int kind = cmd->count;
@@ -128,9 +116,9 @@ void function(Command *cmd) {
         case fMOD: result = modulo(x, y); break;
         case fMIN: result = (x <= y || std::isnan(x) || std::isnan(y)) ? x : y; break;
         case fMAX: result = x > y ? x : y; break;
-        case fAND: result = to_int(x) & to_int(y); break;
-        case fOR: result = to_int(x) | to_int(y); break;
-        case fEOR: result = to_int(x) ^ to_int(y); break;
+        case fAND: result = saturating_int(x) & saturating_int(y); break;
+        case fOR: result = saturating_int(x) | saturating_int(y); break;
+        case fEOR: result = saturating_int(x) ^ saturating_int(y); break;
         case fLEN: result = static_cast<double>(strlen(entry_text(args[0]))); break;
         case fVAL: {
             double value = 0;
@@ -140,26 +128,30 @@ void function(Command *cmd) {
         }
         case fASC: result = static_cast<unsigned char>(entry_text(args[0])[0]); break;
         case fDEC: result = other2dec(entry_text(args[0]), 16); break;
-        case fDEC2: result = other2dec(entry_text(args[0]), to_int(y)); break;
+        case fDEC2: result = other2dec(entry_text(args[0]), saturating_int(y)); break;
         case fINSTR: result = instr(entry_text(args[0]), entry_text(args[1])); break;
-        case fINSTR3: result = instr3(entry_text(args[0]), entry_text(args[1]), to_int(entry_number(args[2]))); break;
+        case fINSTR3:
+            result = instr3(entry_text(args[0]), entry_text(args[1]), saturating_int(entry_number(args[2])));
+            break;
         case fRINSTR: {
             const char *s = entry_text(args[0]);
             result = rinstr_from(s, entry_text(args[1]), static_cast<long long>(strlen(s)));
             break;
         }
-        case fRINSTR3: result = rinstr3(entry_text(args[0]), entry_text(args[1]), to_int(entry_number(args[2]))); break;
+        case fRINSTR3:
+            result = rinstr3(entry_text(args[0]), entry_text(args[1]), saturating_int(entry_number(args[2])));
+            break;
         case fSYSTEM2: result = do_system2(entry_text(args[0])); break;
         case fPEEK: result = peek_number(entry_text(args[0])); break;
-        case fPEEKFILE: result = peekfile(to_int(x)); break;
-        case fTELL: result = mytell(to_int(x)); break;
+        case fPEEKFILE: result = peekfile(saturating_int(x)); break;
+        case fTELL: result = mytell(saturating_int(x)); break;
         case fSYSTEM: push_string_owned(do_system(entry_text(args[0]))); return;
         case fPEEK2: push_string_owned(peek_string(entry_text(args[0]))); return;
         case fPEEK3: push_string_owned(peek_string2(entry_text(args[0]), entry_text(args[1]))); return;
         case fINKEY: push_string_owned(inkey(x)); return;
         case fGETCHAR:
-            push_string_owned(
-                getchars(to_int(x), to_int(y), to_int(entry_number(args[2])), to_int(entry_number(args[3]))));
+            push_string_owned(getchars(saturating_int(x), saturating_int(y), saturating_int(entry_number(args[2])),
+                                       saturating_int(entry_number(args[3]))));
             return;
         case fDATE:
         case fTIME:

@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "builtins.h"
+#include "command_table.h"
 #include "fastpath.h"
 #include "maths.h"
 
@@ -220,33 +221,7 @@ int fused_room = 0;
 Segment **all_segments = nullptr;
 int segment_count = 0, segment_room = 0;
 
-bool pure_function(int kind) {
-    switch (kind) {
-        case fSIN:
-        case fASIN:
-        case fCOS:
-        case fACOS:
-        case fTAN:
-        case fATAN:
-        case fATAN2:
-        case fEXP:
-        case fLOG:
-        case fLOG2:
-        case fSQRT:
-        case fSQR:
-        case fABS:
-        case fSIG:
-        case fINT:
-        case fFRAC:
-        case fMOD:
-        case fMIN:
-        case fMAX:
-        case fAND:
-        case fOR:
-        case fEOR: return true;
-        default: return false;
-    }
-}
+bool pure_function(int kind) { return function_has(kind, fkPURE); }
 
 // The pure numeric functions, computed as the function executor computes them.
 double compute_function(int kind, double x, double y) {
@@ -270,9 +245,9 @@ double compute_function(int kind, double x, double y) {
         case fMOD: return modulo(x, y);
         case fMIN: return (x <= y || std::isnan(x) || std::isnan(y)) ? x : y;
         case fMAX: return x > y ? x : y;
-        case fAND: return to_int(x) & to_int(y);
-        case fOR: return to_int(x) | to_int(y);
-        case fEOR: return to_int(x) ^ to_int(y);
+        case fAND: return saturating_int(x) & saturating_int(y);
+        case fOR: return saturating_int(x) | saturating_int(y);
+        case fEOR: return saturating_int(x) ^ saturating_int(y);
         default: return 0;
     }
 }
@@ -292,78 +267,39 @@ inline double modulo_by(const Op &op, double x) {
     return modulo(x, op.k);
 }
 
-// Stack effect of a command that may join a run; false for any other.
-// `ends` is set for the commands that end a run.
+// Stack effect of a command that may join a run (the cfRUN rows of the
+// command table); false for any other. `ends` is set for the commands that
+// end a run.
 bool effect(const Command *cmd, int &pops, int &pushes, bool &ends) {
+    const CommandTraits &traits = command_traits[cmd->type];
     ends = false;
     pops = 0;
     pushes = 0;
+    if (!(traits.flags & cfRUN)) return false;
+    // Whether it joins depends on its operands for these.
     switch (cmd->type) {
         case cPUSHDBL:
             if (!cmd->data) return false;
-            pushes = 1;
-            return true;
+            break;
         case cPUSHDBLSYM:
-            if (!cmd->name) return false;
-            pushes = 1;
-            return true;
         case cPOPDBLSYM:
             if (!cmd->name) return false;
-            pops = 1;
-            return true;
-        case cDBLADD:
-        case cDBLMIN:
-        case cDBLMUL:
-        case cDBLDIV:
-        case cDBLPOW:
-        case cLT:
-        case cGT:
-        case cLE:
-        case cGE:
-        case cEQ:
-        case cNE:
-        case cAND:
-        case cOR:
-            pops = 2;
-            pushes = 1;
-            return true;
-        case cNEGATE:
-        case cNOT:
-            pops = 1;
-            pushes = 1;
-            return true;
+            break;
         case cFUNCTION:
             if (!pure_function(cmd->count)) return false;
             pops = function_arg_count(cmd->count);
             pushes = 1;
             return true;
-        case cFORCHECK:
-            pops = 4;
-            pushes = 1;
-            return true;
-        case cFORINCREMENT:
-            pops = 2;
-            pushes = 2;
-            return true;
-        case cGOTO:
-        case cQGOTO: ends = true; return true;
-        case cPUSHFREE: pushes = 1; return true;
         case cDOARRAY:
             if (cmd->aux != 0 && cmd->aux != 1) return false;
             return true;  // the stack effect depends on the index list
         case cFUNCTION_OR_ARRAY: return true;
-        case cDECIDE:
-            pops = 1;
-            ends = true;
-            return true;
-        case cANDSHORT:
-        case cORSHORT:
-            pops = 1;
-            pushes = 1;
-            ends = true;
-            return true;
-        default: return false;
+        default: break;
     }
+    ends = traits.flags & cfENDS;
+    pops = traits.pops;
+    pushes = traits.pushes;
+    return true;
 }
 
 int plain_code(int type) {
@@ -513,22 +449,7 @@ Command *for_loop_tail(Command *skip) {
 
 // Commands of the entry and exit of subroutines, which a sequence runs by
 // their own executors without going through the run loop between them.
-bool in_sequence(int type) {
-    switch (type) {
-        case cPUSHSYMLIST:
-        case cCLEARREFS:
-        case cNUMPARAM:
-        case cREQUIRE:
-        case cMAKELOCAL:
-        case cPOPDBLSYM:
-        case cPOPSTRSYM:
-        case cPOP:
-        case cPOPSYMLIST:
-        case cRETVAL:
-        case cRET_FROM_FUN: return true;
-        default: return false;
-    }
-}
+bool in_sequence(int type) { return command_has(type, cfSEQUENCE); }
 
 void execute_in_sequence(int type, Command *cmd) {
     switch (type) {
@@ -574,17 +495,7 @@ void execute_in_sequence(int type, Command *cmd) {
 }
 
 // A plain value command that may lead a sequence.
-bool leads_sequence(int type) {
-    switch (type) {
-        case cPUSHDBL:
-        case cPUSHDBLSYM:
-        case cPUSHSTRSYM:
-        case cDBLADD:
-        case cDBLMIN:
-        case cDBLMUL: return true;
-        default: return false;
-    }
-}
+bool leads_sequence(int type) { return command_has(type, cfLEADS); }
 
 // Makes `first` stand for the run of `count` operations ending at `last`;
 // returns the command after the run.
@@ -1148,15 +1059,6 @@ inline double divide(const Op &op, double left, double right) {
 // Where the run loop goes on after a decision that was false, or a loop
 // that ended: at the command after it, usually a goto, taken here at once
 // when it is resolved already.
-// Commands that do nothing when run.
-// All their types are below 64, so one mask tests them.
-constexpr unsigned long long marker_bits = 1ULL << cLABEL | 1ULL << cNOP | 1ULL << cBREAK_HERE |
-                                           1ULL << cCONTINUE_HERE | 1ULL << cCONTINUE_CORRECTION | 1ULL << cBREAK_MARK;
-static_assert(cLABEL < 64 && cNOP < 64 && cBREAK_HERE < 64 && cCONTINUE_HERE < 64 && cCONTINUE_CORRECTION < 64 &&
-                  cBREAK_MARK < 64,
-              "marker types fit the mask");
-inline bool is_marker(int type) { return static_cast<unsigned>(type) < 64 && (marker_bits >> type & 1); }
-
 // Where a jump to `target` really goes on: resolved gotos that follow it
 // are taken at once (a few, so that a goto to itself still runs as one).
 inline Command *landing(Command *target) {
@@ -1227,7 +1129,7 @@ inline const Array *vector_of(const Op *op, int mode) {
     return array && array->kind == 'd' && array->dimensions == 1 ? array : nullptr;
 }
 
-// to_int(x) != 0 without the conversion: |x| >= 1 (NaN is 0, the large
+// saturating_int(x) != 0 without the conversion: |x| >= 1 (NaN is 0, the large
 // values saturate).
 inline bool truthy(double x) { return std::fabs(x) >= 1.0; }
 
@@ -1428,13 +1330,13 @@ double evaluate(const Op *op, const Op *end) {
             case oNEK: v[d - 1] = holds(op->code, v[d - 1], op->k) ? 1 : 0; break;
             case oAND:
                 --d;
-                v[d - 1] = (to_int(v[d - 1]) != 0 && to_int(v[d]) != 0) ? 1 : 0;
+                v[d - 1] = (saturating_int(v[d - 1]) != 0 && saturating_int(v[d]) != 0) ? 1 : 0;
                 break;
             case oOR:
                 --d;
-                v[d - 1] = (to_int(v[d - 1]) != 0 || to_int(v[d]) != 0) ? 1 : 0;
+                v[d - 1] = (saturating_int(v[d - 1]) != 0 || saturating_int(v[d]) != 0) ? 1 : 0;
                 break;
-            case oNOT: v[d - 1] = to_int(v[d - 1]) == 0 ? 1 : 0; break;
+            case oNOT: v[d - 1] = saturating_int(v[d - 1]) == 0 ? 1 : 0; break;
             case oMOD:
                 --d;
                 v[d - 1] = modulo(v[d - 1], v[d]);
@@ -2001,7 +1903,7 @@ L_oOR:
     v[d - 1] = (truthy(v[d - 1]) || truthy(v[d])) ? 1 : 0;
     NEXT;
 L_oNOT:
-    v[d - 1] = to_int(v[d - 1]) == 0 ? 1 : 0;
+    v[d - 1] = saturating_int(v[d - 1]) == 0 ? 1 : 0;
     NEXT;
 L_oFN:
     d = apply_function(op, v, d);
@@ -2099,7 +2001,7 @@ L_oARRAY : {
     bool fast = cmd->type == cDOARRAY && cmd->count == indices && cmd->aux == op->mode && array && array->kind == 'd' &&
                 array->dimensions == indices;
     for (int i = 0; fast && i < indices; ++i) {
-        int index = to_int(v[top - i]);
+        int index = saturating_int(v[top - i]);
         int bound = array->bounds[i];
         if (index < 0 || index >= bound) fast = false;
         offset += static_cast<long>(index) * factor;
