@@ -16,7 +16,6 @@ constexpr int MAX_DIMENSIONS = 10;         // dimensions of an array
 constexpr int MAX_STREAMS = 124;           // streams 1 to 124
 constexpr int STDIO_STREAM = 1234;         // the console as selected stream
 constexpr const char *ORV_VERSION = "1.0";
-constexpr const char *BUILD_PLATFORM = "i586-pc-beos";
 
 // A number as an int: truncated toward zero, NaN giving 0 and values beyond
 // the int range saturating, so that no conversion is ever undefined.
@@ -228,7 +227,12 @@ extern int check_compat;
 extern int enterkeyflag;
 extern int print_docu, hold_docu;
 extern char library_path[200];
-extern char library_default[200];
+// The library folder used when -librarypath gives none: lib/orv beside the
+// executable's bin folder when there is one (an installed, perhaps moved orv),
+// else the folder this build installs to. Worked out at the first call.
+const char *library_default();
+// The folder searched for libraries: -librarypath's, else library_default().
+const char *library_folder();
 extern int orvargc;
 extern char **orvargv;
 extern int in_wait_child;         // this process is a helper forked by `wait`

@@ -81,6 +81,10 @@ QtMessageHandler qtHandler = nullptr;
 bool choosingPlatform = false;  // trying the platforms in turn, offscreen last
 void filterMessages(QtMsgType type, const QMessageLogContext &context, const QString &message) {
     if (type == QtWarningMsg && message.startsWith("This plugin does not support")) return;
+    // Without XDG_RUNTIME_DIR Qt uses a folder of its own choosing and says so
+    // on every run; what the program's user sees on standard error is what
+    // the program and the interpreter say.
+    if (type == QtWarningMsg && message.startsWith("QStandardPaths: XDG_RUNTIME_DIR not set")) return;
     // A display that cannot be reached is what the offscreen fallback is for;
     // the note about it says enough.
     if (choosingPlatform && (type == QtWarningMsg || type == QtInfoMsg) && context.category &&
