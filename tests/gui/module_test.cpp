@@ -171,6 +171,7 @@ void *worker(void *) {
     CALL(oi_Flush)();
     auto dropOn = [](const char *view, const QList<QUrl> &urls) {
         bool accepted = false;
+        CALL(oi_Flush)();
         QMetaObject::invokeMethod(
             qApp,
             [view, urls, &accepted]() {
