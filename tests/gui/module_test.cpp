@@ -168,7 +168,6 @@ void *worker(void *) {
     CALL(oi_View)(10, 10, 60, 60, "zone", "w");
     CALL(oi_DropZone)("zone");
     CALL(oi_View)(70, 10, 90, 60, "plain", "w");
-    CALL(oi_Flush)();
     auto dropOn = [](const char *view, const QList<QUrl> &urls) {
         bool accepted = false;
         CALL(oi_Flush)();
