@@ -192,6 +192,8 @@ void poke(Command *cmd) {
 
 void mywait() {
     double seconds = pop(stNUMBER)->value;
+    // What the program asked of the GUI so far is on screen while it waits.
+    gui_sync();
     if (!(seconds > 0)) seconds = 0;  // also NaN
     if (seconds > 1e9) seconds = 1e9;
 #ifdef ORV_FUZZ

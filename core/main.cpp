@@ -406,6 +406,8 @@ void initialize() {
 }
 
 void end_it() {
+    // Operations still queued for the GUI are done (or fail) before the end.
+    if (!in_wait_child) gui_sync();
     // What the program wrote must have arrived before it counts as ended.
     if (in_wait_child)
         fflush(stdout);

@@ -577,6 +577,9 @@ void gui_function(Command *cmd, int kind);
 bool is_gui_function(int kind);
 // True when a command of the compiled program can start the GUI.
 bool program_may_use_gui();
+// Waits until the GUI has done every operation issued so far (at once when it
+// is not running); a failed one stops the program.
+void gui_sync();
 extern int winopened;
 // Ends the process with `code`; quits the GUI first when it was started.
 [[noreturn]] void process_exit(int code);

@@ -115,6 +115,11 @@ void create_levelled(int type, char *digits, const char *word) {
 %type <symbol> function_or_array stringfunction_or_array symbol_or_lineno
 %type <fnum> number const
 
+/* One known conflict: "draw get a$, b$" followed by ", c$" inside a longer
+   statement is read as the three-argument "draw get a$, b$, c$" (the
+   shift); parentheses give the other reading. */
+%expect 1
+
 %left tOR
 %left tAND
 %precedence tNOT
@@ -272,6 +277,56 @@ statement:
     | tWINDOW tHIDE string_expression { add(cWINHIDE); }
     | tDRAW tSET string_expression ',' expression ',' expression ',' expression ',' string_expression { add(cWINSET2); }
     | tVIEW tREMOVE string_expression { add(cWINCLEAR); }
+    /* Controls */
+    | tBUTTON expression ',' expression to expression ',' expression ',' string_expression ',' string_expression ',' string_expression { add(cCREATEBUTTON); }
+    | tBUTTON tIMAGE expression ',' expression ',' string_expression ',' string_expression ',' string_expression ',' string_expression ',' string_expression { add(cBUTTONIMAGE); }
+    | tCHECKBOX expression ',' expression ',' string_expression ',' string_expression ',' expression ',' string_expression { add(cCREATECHECKBOX); }
+    | tCHECKBOX tIMAGE expression ',' expression ',' string_expression ',' string_expression ',' string_expression ',' string_expression ',' string_expression ',' expression ',' string_expression { add(cCHECKBOXIMAGE); }
+    | tCHECKBOX tSET string_expression ',' expression { add(cCHECKBOXSET); }
+    | tRADIOBUTTON expression ',' expression ',' string_expression ',' string_expression ',' expression ',' string_expression { add(cCREATERADIOBUTTON); }
+    | tRADIOBUTTON tSET string_expression ',' expression { add(cRADIOSET); }
+    | tTEXTCONTROL expression ',' expression to expression ',' expression ',' string_expression ',' string_expression ',' string_expression ',' string_expression { add(cCREATETEXTCONTROL); }
+    | tTEXTCONTROL tSET string_expression ',' string_expression { add(cTEXTCONTROL2); }
+    | tTEXTCONTROL tSET string_expression ',' expression { add(cTEXTCONTROL3); }
+    | tTEXTCONTROL tCLEAR string_expression { add(cTEXTCONTROL4); }
+    | tTEXT expression ',' expression ',' string_expression ',' string_expression ',' string_expression { add(cTEXT); }
+    | tSLIDER expression ',' expression to expression ',' expression ',' string_expression ',' string_expression ',' expression ',' expression ',' string_expression { add(cSLIDER1); }
+    | tSLIDER expression ',' expression to expression ',' expression ',' string_expression ',' string_expression ',' expression ',' expression ',' string_expression ',' string_expression { add(cSLIDER2); }
+    | tSLIDER tLABEL string_expression ',' string_expression ',' string_expression { add(cSLIDER3); }
+    | tSLIDER tHASHMARKS string_expression ',' string_expression ',' expression { add(cSLIDER4); }
+    | tSLIDER tCOLOUR string_expression ',' string_expression ',' expression ',' expression ',' expression { add(cSLIDER5); }
+    | tSLIDER tSET string_expression ',' expression { add(cSLIDER6); }
+    | tCOLORCONTROL expression ',' expression ',' string_expression ',' string_expression { add(cCOLORCONTROL1); }
+    | tCOLORCONTROL tSET string_expression ',' expression ',' expression ',' expression { add(cCOLORCONTROL2); }
+    | tCALENDAR expression ',' expression ',' string_expression ',' string_expression ',' string_expression ',' string_expression { add(cCALENDAR1); }
+    | tCALENDAR tSET string_expression ',' string_expression { add(cCALENDAR3); }
+    | tSPINCONTROL expression ',' expression ',' string_expression ',' string_expression ',' expression ',' expression ',' expression ',' string_expression { add(cSPINCONTROL1); }
+    | tSPINCONTROL tSET string_expression ',' expression { add(cSPINCONTROL2); }
+    | tTEXTURL expression ',' expression ',' string_expression ',' string_expression ',' string_expression ',' string_expression { add(cTEXTURL1); }
+    | tTEXTURL tCOLOUR string_expression ',' string_expression ',' expression ',' expression ',' expression { add(cTEXTURL2); }
+    | tOPTION tSET string_expression ',' string_expression ',' string_expression { add(cOPTION1); }
+    | tOPTION tCOLOUR string_expression ',' string_expression ',' expression ',' expression ',' expression { add(cOPTION2); }
+    | tOPTION tSET string_expression ',' string_expression { add(cOPTION4); }
+    | tOPTION tSET string_expression ',' string_expression ',' expression { add(cOPTION5); }
+    /* Views and drawing */
+    | tDRAW tTEXT expression ',' expression ',' string_expression ',' string_expression { add(cDRAWTEXT); }
+    | tDRAW tRECT expression ',' expression to expression ',' expression ',' string_expression { add(cDRAWRECT); }
+    | tDRAW tFLUSH string_expression { add(cDRAWCLEAR); }
+    | tDRAW tSET string_expression ',' string_expression { add(cDRAWSET1); }
+    | tDRAW tSET expression ',' string_expression { add(cDRAWSET2); }
+    | tDRAW tSET string_expression ',' expression { add(cDRAWSET3); }
+    | tVIEW expression ',' expression to expression ',' expression ',' string_expression ',' string_expression
+        { add(cVIEW); }
+    | tBOXVIEW expression ',' expression to expression ',' expression ',' string_expression ',' string_expression ','
+        expression ',' string_expression { add(cBOXVIEW); }
+    | tDRAW tDOT expression ',' expression ',' string_expression { add(cDOT); }
+    | tDRAW tLINE expression ',' expression to expression ',' expression ',' string_expression { add(cLINE); }
+    | tDRAW tCIRCLE expression ',' expression ',' expression ',' string_expression { add(cCIRCLE); }
+    | tDRAW tELLIPSE expression ',' expression ',' expression ',' expression ',' string_expression
+        { add(cDRAWELLIPSE); }
+    | tDRAW tCURVE expression ',' expression ',' expression ',' expression ',' expression ',' expression ','
+        expression ',' expression ',' string_expression { add(cDRAWCURVE); }
+    | tVIEW tDROPZONE string_expression { add(cDROPZONE); }
     | tLOCALIZE { add(cLOCALIZE); }
     ;
 
@@ -364,6 +419,11 @@ string_function:
        ------------------------------------------------------------------ */
     | tMESSAGE { create_function(fGETMESSAGES); }
     | tMESSAGE '(' ')' { create_function(fGETMESSAGES); }
+    | tTEXTCONTROL tGET string_expression %prec tOR { create_function(fTEXTCONTROLGET); }
+    | tCALENDAR tGET string_expression %prec tOR { create_function(fCALENDAR2); }
+    | tMOUSE tMESSAGE string_expression %prec tEQU { create_function(fGETMOUSEMESSAGES); }
+    | tKEYBOARD tMESSAGE string_expression %prec tEQU { create_function(fKEYBOARDMESSAGES); }
+    | tDRAW tGET string_expression %prec tEQU { create_function(fDRAWGET3); }
     ;
 
 expression:
@@ -471,7 +531,26 @@ function:
        ------------------------------------------------------------------ */
     | tWINDOW tCOUNT { create_function(fNUMWINDOWS); }
     | tWINDOW tGETNUM string_expression ',' string_expression %prec tOR { create_function(fWINDOWGETNUM); }
+    | tSPINCONTROL tGETNUM string_expression %prec tOR { create_function(fSPINCONTROLGET); }
+    | tSLIDER tGETNUM string_expression %prec tOR { create_function(fSLIDERGET); }
+    | tCOLORCONTROL tGETNUM string_expression ',' string_expression %prec tOR { create_function(fCOLORCONTROLGET); }
     | tNUMMESSAGE tMSEND string_expression ',' string_expression %prec tOR { create_function(fMESSAGESEND); }
+    | tDRAW tIMAGE expression ',' expression ',' string_expression ',' string_expression %prec tEQU
+        { create_function(fCREATEIMAGE); }
+    /* The drawing queries end at a comparison: `ismousein "v" = 1` compares
+       the answer, while a '+' still goes into the last string. */
+    /* The comma form of `to` is spelt out: after "x, y," a file name and a
+       coordinate can both follow, and only the token after them tells. */
+    | tDRAW tIMAGE expression ',' expression tTO expression ',' expression ',' string_expression ','
+        string_expression %prec tEQU { create_function(fCREATEIMAGE2); }
+    | tDRAW tIMAGE expression ',' expression ',' expression ',' expression ',' string_expression ','
+        string_expression %prec tEQU { create_function(fCREATEIMAGE2); }
+    | tSVG expression ',' expression to expression ',' expression ',' string_expression ',' string_expression
+        %prec tEQU { create_function(fCREATESVG); }
+    | tISMOUSEIN string_expression %prec tEQU { create_function(fISMOUSEIN); }
+    | tDRAW tGETNUM string_expression ',' string_expression ',' string_expression %prec tEQU
+        { create_function(fDRAWGET1); }
+    | tDRAW tGETNUM string_expression ',' string_expression %prec tEQU { create_function(fDRAWGET2); }
     ;
 
 number:

@@ -1,11 +1,11 @@
 // Executors of the GUI statements and the bridge queries of the GUI
-// functions: they pop the arguments, tell the runtime the source line and
-// call one `oi_` function each.
+// functions. Most are made from the rows of gui_operations.def; the few that
+// keep the bridge's own state (the window count, the copy of the registry
+// beyond what a row says) are written out below.
 #include <cmath>
 
-#include "bridge.h"
 #include "command_table.h"
-#include "orv.h"
+#include "executors.h"
 
 int winopened = 0;
 int localize_on = 0;
@@ -26,7 +26,63 @@ bool tell_line(Command *cmd) {
 const char *pop_text() { return static_cast<const char *>(pop(stSTRING)->data); }
 double pop_value() { return pop(stNUMBER)->value; }
 
+void gui_sync() {
+    if (gui_started()) OI(oi_Flush)();
+}
+
+// ---------------------------------------------------------------------------
+// What rows check of their own arguments before they are queued.
+
+template <>
+struct Precheck<cWINSET1> {  // option, value, id
+    static bool ok(const char *option, const char *, const char *) {
+        return first_word(option, {"Flags", "Look", "Feel", "Title"}) >= 0;
+    }
+};
+template <>
+struct Precheck<cWINSET2> {  // option, r, g, b, id
+    static bool ok(const char *option, int, int, int, const char *id) {
+        if (has_word(option, "BGColor")) return true;
+        return has_any_word(option, {"HighColor", "LowColor"}) && mirror_view_is(id, wDRAWING);
+    }
+};
+template <>
+struct Precheck<cWINSET3> {  // option, x, y, id
+    static bool ok(const char *option, double, double, const char *) {
+        return first_word(option, {"ResizeTo", "MoveTo", "MinimumTo", "MaximumTo"}) >= 0;
+    }
+};
+template <>
+struct Precheck<cWINSET4> {  // option, id
+    static bool ok(const char *option, const char *) {
+        return first_word(option, {"maximize", "minimize", "deactivate", "activate"}) >= 0;
+    }
+};
+
+template <>
+struct Precheck<cOPTION1> {  // id, option, text
+    static bool ok(const char *, const char *option, const char *) { return has_word(option, "label"); }
+};
+template <>
+struct Precheck<cOPTION4> {  // id, option
+    static bool ok(const char *, const char *option) { return has_word(option, "auto-resize"); }
+};
+template <>
+struct Precheck<cOPTION5> {  // id, option, value
+    static bool ok(const char *, const char *option, int) { return has_any_word(option, {"enabled", "focus"}); }
+};
+
 namespace {
+
+#define GUI_STATEMENT(KIND, NAME, METHOD, RESULT, NONE, CHECK, CLASS, ...) \
+    ORV_EXECUTOR_##CHECK(KIND, NAME, CLASS, __VA_ARGS__)
+#define GUI_QUERY(KIND, NAME, METHOD, RESULT, NONE, CHECK, CLASS, ...) ORV_QUERY(KIND, NAME, RESULT, CHECK, __VA_ARGS__)
+#include "gui_operations.def"
+#undef GUI_STATEMENT
+#undef GUI_QUERY
+
+// ---------------------------------------------------------------------------
+// Executors written out
 
 void openwin(Command *cmd) {
     const char *title = pop_text();
@@ -34,31 +90,29 @@ void openwin(Command *cmd) {
     double y2 = pop_value(), x2 = pop_value(), y1 = pop_value(), x1 = pop_value();
     if (!tell_line(cmd)) return;
     OI(oi_OpenWindow)(x1, y1, x2, y2, id, _L(title));
+    mirror_add(id, wWINDOW, nullptr);
     ++winopened;
 }
 
 void closewin(Command *cmd) {
     const char *id = pop_text();
     if (!tell_line(cmd)) return;
-    if (OI(oi_CloseWindow)(id) == 1) --winopened;
+    if (OI(oi_CloseWindow)(id) == 1) {
+        mirror_remove_window(id);
+        --winopened;
+    }
 }
 
+// window set id$, option$, ...: the id comes first in the source, last in the call.
 void winset1(Command *cmd) {  // window set id$, option$, value$
     if (!have_window()) return;
     const char *value = pop_text();
     const char *option = pop_text();
     const char *id = pop_text();
     if (!tell_line(cmd)) return;
+    bool sure = Precheck<cWINSET1>::ok(option, value, id) && mirror_view_ok(id);
     OI(oi_WindowSet1)(option, value, id);
-}
-
-void winset2(Command *cmd) {  // draw set option$, r, g, b, id$
-    if (!have_window()) return;
-    const char *id = pop_text();
-    double b = pop_value(), g = pop_value(), r = pop_value();
-    const char *option = pop_text();
-    if (!tell_line(cmd)) return;
-    OI(oi_WindowSet2)(option, saturating_int(r), saturating_int(g), saturating_int(b), id);
+    if (!sure) gui_sync();
 }
 
 void winset3(Command *cmd) {  // window set id$, option$, x, y
@@ -67,7 +121,9 @@ void winset3(Command *cmd) {  // window set id$, option$, x, y
     const char *option = pop_text();
     const char *id = pop_text();
     if (!tell_line(cmd)) return;
+    bool sure = Precheck<cWINSET3>::ok(option, x, y, id) && mirror_view_ok(id);
     OI(oi_WindowSet3)(option, x, y, id);
+    if (!sure) gui_sync();
 }
 
 void winset4(Command *cmd) {  // window set id$, option$
@@ -75,28 +131,20 @@ void winset4(Command *cmd) {  // window set id$, option$
     const char *option = pop_text();
     const char *id = pop_text();
     if (!tell_line(cmd)) return;
+    bool sure = Precheck<cWINSET4>::ok(option, id) && mirror_view_ok(id);
     OI(oi_WindowSet4)(option, id);
+    if (!sure) gui_sync();
 }
 
-void winshow(Command *cmd) {
+void winclear(Command *cmd) {  // view remove id$
     if (!have_window()) return;
     const char *id = pop_text();
     if (!tell_line(cmd)) return;
-    OI(oi_WindowShow)(id);
-}
-
-void winhide(Command *cmd) {
-    if (!have_window()) return;
-    const char *id = pop_text();
-    if (!tell_line(cmd)) return;
-    OI(oi_WindowHide)(id);
-}
-
-void winclear(Command *cmd) {
-    if (!have_window()) return;
-    const char *id = pop_text();
-    if (!tell_line(cmd)) return;
+    // A window's root view cannot be removed this way: the runtime says so.
+    bool sure = mirror_view_ok(id) && !mirror_view_is(id, wWINDOW);
     OI(oi_WindowClear)(id);
+    if (!sure) gui_sync();
+    mirror_remove_view(id);
 }
 
 void localize(Command *) { localize_on = 1; }
@@ -114,14 +162,22 @@ const char *_L(const char *text) {
 
 void gui_command(Command *cmd) {
     switch (cmd->type) {
+#define ORV_CASE_Window(KIND, NAME) \
+    case KIND:                      \
+        gx_##NAME(cmd);             \
+        break;
+#define ORV_CASE_Free ORV_CASE_Window
+#define ORV_CASE_Hand(KIND, NAME)
+#define GUI_STATEMENT(KIND, NAME, METHOD, RESULT, NONE, CHECK, ...) ORV_CASE_##CHECK(KIND, NAME)
+#define GUI_QUERY(...)
+#include "gui_operations.def"
+#undef GUI_STATEMENT
+#undef GUI_QUERY
         case cOPENWIN: openwin(cmd); break;
         case cCLOSEWIN: closewin(cmd); break;
         case cWINSET1: winset1(cmd); break;
-        case cWINSET2: winset2(cmd); break;
         case cWINSET3: winset3(cmd); break;
         case cWINSET4: winset4(cmd); break;
-        case cWINSHOW: winshow(cmd); break;
-        case cWINHIDE: winhide(cmd); break;
         case cWINCLEAR: winclear(cmd); break;
         case cLOCALIZE: localize(cmd); break;
         default: not_implemented(cmd); break;
@@ -140,36 +196,31 @@ bool program_may_use_gui() {
 
 namespace {
 
-// Bridge queries: the arguments in source order; the result is pushed by the caller.
+// Bridge queries kept by the bridge itself.
 const char *getmessages(Command *cmd) { return tell_line(cmd) ? OI(oi_CheckMessages)() : ""; }
-
-double numwindows() { return winopened; }
 
 double messagesend(Command *cmd, const char *signature, const char *text) {
     return tell_line(cmd) ? OI(oi_MessageSend)(signature, text) : 1;
-}
-
-double windowgetnum(Command *cmd, const char *id, const char *option) {
-    if (!have_window()) return 0;
-    return tell_line(cmd) ? OI(oi_WindowGet)(id, option) : 0;
 }
 
 }  // namespace
 
 void gui_function(Command *cmd, int kind) {
     switch (kind) {
-        case fNUMWINDOWS: push_number(numwindows()); return;
+#define GUI_STATEMENT(...)
+#define GUI_QUERY(KIND, NAME, ...) \
+    case KIND:                     \
+        gq_##NAME(cmd);            \
+        return;
+#include "gui_operations.def"
+#undef GUI_STATEMENT
+#undef GUI_QUERY
+        case fNUMWINDOWS: push_number(winopened); return;
         case fGETMESSAGES: push_string(getmessages(cmd)); return;
         case fMESSAGESEND: {
             const char *text = pop_text();
             const char *signature = pop_text();
             push_number(messagesend(cmd, signature, text));
-            return;
-        }
-        case fWINDOWGETNUM: {
-            const char *option = pop_text();
-            const char *id = pop_text();
-            push_number(windowgetnum(cmd, id, option));
             return;
         }
         default:

@@ -9,8 +9,12 @@
 //
 // Only plain C types cross this boundary. String results point into the
 // module's own buffers and stay valid until the next call of the same
-// function; the caller copies them.
+// function; the caller copies them. Operations that return nothing are queued
+// and done on the GUI thread in order; anything that returns a value first
+// waits for the queue to be done.
 #pragma once
+
+#include "gui_table.h"
 
 #define OI_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -53,16 +57,16 @@ OI_EXPORT int oi_DesktopHeight();
 OI_EXPORT int oi_MenuHeight();
 OI_EXPORT int oi_ScrollbarWidth();
 
-// ---------------------------------------------------------------------------
-// Windows
+// Waits until every operation issued so far has been done; stops the program
+// (status -1) when one of them failed.
+OI_EXPORT void oi_Flush();
 
-OI_EXPORT void oi_OpenWindow(double x1, double y1, double x2, double y2, const char *id, const char *title);
-OI_EXPORT int oi_CloseWindow(const char *id);
-OI_EXPORT void oi_WindowSet1(const char *option, const char *value, const char *id);
-OI_EXPORT void oi_WindowSet2(const char *option, int r, int g, int b, const char *id);
-OI_EXPORT void oi_WindowSet3(const char *option, double x, double y, const char *id);
-OI_EXPORT void oi_WindowSet4(const char *option, const char *id);
-OI_EXPORT void oi_WindowShow(const char *id);
-OI_EXPORT void oi_WindowHide(const char *id);
-OI_EXPORT void oi_WindowClear(const char *id);
-OI_EXPORT int oi_WindowGet(const char *id, const char *option);
+// ---------------------------------------------------------------------------
+// One flat function per row of the operation table.
+
+#define GUI_STATEMENT(KIND, NAME, METHOD, RESULT, NONE, CHECK, CLASS, ...) \
+    OI_EXPORT ORV_RESULT_##RESULT oi_##NAME(ORV_FOR_EACH(ORV_DECL, ORV_COMMA, __VA_ARGS__));
+#define GUI_QUERY GUI_STATEMENT
+#include "gui_operations.def"
+#undef GUI_STATEMENT
+#undef GUI_QUERY

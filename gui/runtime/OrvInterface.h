@@ -2,21 +2,37 @@
 // and the windows, and offers every GUI operation as a method.
 //
 // Threads: the QApplication lives on the process's main thread (the GUI
-// thread). The interpreter thread never touches a Qt object; it calls the
-// operations through Call(), which runs them on the GUI thread and waits for
-// the result. Once the GUI has ended, Call() returns its fallback at once.
+// thread). The interpreter thread never touches a Qt object. Operations that
+// return nothing go through Queue(): a ring of slots that the interpreter
+// fills and the GUI thread empties without a lock (so a signal arriving on
+// the interpreter thread never leaves one taken), and one wake-up for all
+// operations that arrive before the GUI thread runs. Only Call() orders the
+// queue with the GUI thread's other work: whoever looks at the widgets from
+// outside the operations must Flush() first. Call() first lets the
+// GUI thread do everything queued, then runs its operation there and waits
+// for the result. Once the GUI has ended, both return at once (Call() with
+// its fallback).
+//
+// The operations' bodies live in one file per family: WindowOperations.cpp,
+// ControlOperations.cpp, and so on; the shared lookups are here.
 #pragma once
 
 #include <semaphore.h>
 #include <signal.h>
 
 #include <QObject>
+#include <QPointer>
 #include <QRect>
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "OrvList.h"
@@ -52,15 +68,11 @@ public:
     // GUI has ended. Stops the interpreter when `f` reported a naming error.
     template <class R, class F>
     R Call(F f, R fallback);
-    template <class F>
-    void CallVoid(F f) {
-        Call(
-            [&f]() {
-                f();
-                return 0;
-            },
-            0);
-    }
+    // Queues `f` for the GUI thread; waits for the queue when it is long.
+    void Queue(std::function<void()> f);
+    // Waits until everything queued has been done; stops the interpreter when
+    // an operation reported an error.
+    void Flush();
     // All pending events as one text (valid until the next call).
     const char *GetMessageString();
 
@@ -69,6 +81,7 @@ public:
     void SetMainFileName(const char *name);
 
     // --- GUI thread -------------------------------------------------------------
+    // Windows (WindowOperations.cpp)
     void OpenWindow(const QRect &frame, const char *id, const char *title);
     int CloseWindow(const char *id);
     void WindowShow(const char *id);
@@ -80,16 +93,111 @@ public:
     void WindowSet(const char *option, int r, int g, int b, const char *id);
     void WindowSet(const char *option, double x, double y, const char *id);
     int WindowGet(const char *id, const char *option);
-    void DrawClear(const char *id, bool all);
+    void DrawClear(const char *id, bool quiet);
+    void DrawClear(const char *id) { DrawClear(id, false); }
+
+    // Views and drawing (OrvDrawing.cpp)
+    void View(const QRect &frame, const char *id, const char *view);
+    void BoxView(const QRect &frame, const char *id, const char *label, int border, const char *view);
+    void DrawText(double x, double y, const char *text, const char *view);
+    void DrawRect(double x1, double y1, double x2, double y2, const char *view);
+    void DrawDot(double x, double y, const char *view);
+    void DrawLine(double x1, double y1, double x2, double y2, const char *view);
+    void DrawCircle(double x, double y, double r, const char *view);
+    void DrawEllipse(double x, double y, double rx, double ry, const char *view);
+    void DrawCurve(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4,
+                   const char *view);
+    int CreateImage(double x, double y, const char *file, const char *view);
+    int CreateImage(double x1, double y1, double x2, double y2, const char *file, const char *view);
+    int CreateSVG(double x1, double y1, double x2, double y2, const char *file, const char *view);
+    void DrawSet1(const char *font, const char *view);
+    void DrawSet2(int outline, const char *pattern);
+    void DrawSet3(const char *option, int value);
+    double DrawGet(const char *option, const char *text, const char *view);
+    double DrawGet(const char *option, const char *view) { return DrawGet(option, "", view); }
+    std::string DrawGet(const char *option);
+    void DropZone(const char *view);
+    int IsMouseIn(const char *view);
+    std::string GetMouseMessages(const char *view);
+    std::string KeyboardMessages(const char *view);
+    // For tests: with ORV_GUI_SNAPSHOT naming a folder, a window's picture is
+    // saved there (as ID.ppm) when the program closes it.
+    void SaveSnapshot(OrvWindow *window);
+
     int MessageSend(const char *signature, const char *text);
     int DesktopParam(bool width);
     int MenuHeight();
     int ScrollbarWidth();
 
+    // Controls (ControlOperations.cpp)
+    void CreateButton(const QRect &frame, const char *id, const char *label, const char *view);
+    void CreateCheckBox(double x, double y, const char *id, const char *label, int value, const char *view);
+    void CreateRadioButton(double x, double y, const char *id, const char *label, int value, const char *view);
+    void CreateTextControl(const QRect &frame, const char *id, const char *label, const char *text, const char *view);
+    void CreateText(double x, double y, const char *id, const char *text, const char *view);
+    void Slider(const QRect &frame, const char *id, const char *label, int min, int max, const char *view);
+    void Slider(const QRect &frame, const char *id, const char *label, int min, int max, const char *options,
+                const char *view);
+    void SetSlider(const char *id, const char *minLabel, const char *maxLabel);
+    void SetSlider(const char *id, const char *where, int count);
+    void SetSlider(const char *id, const char *option, int r, int g, int b);
+    void SetSlider(const char *id, int value);
+    int SliderGet(const char *id);
+    void ColorControl(double x, double y, const char *id, const char *view);
+    void ColorControl(const char *id, int r, int g, int b);
+    int ColorControlGet(const char *id, const char *component);
+    void TextControl(const char *id, const char *text);
+    void TextControl(const char *id, int hide);
+    void TextControl(const char *id);
+    std::string TextControlGet(const char *id);
+    void ButtonImage(double x, double y, const char *id, const char *pressedImage, const char *normalImage,
+                     const char *disabledImage, const char *view);
+    void CheckboxImage(double x, double y, const char *id, const char *onImage, const char *offImage,
+                       const char *disabledOnImage, const char *disabledOffImage, int value, const char *view);
+    void CheckboxSet(const char *id, int value);
+    void RadioSet(const char *id, int value);
+    void Calendar(double x, double y, const char *id, const char *format, const char *date, const char *view);
+    void Calendar(const char *id, const char *date);
+    std::string Calendar(const char *id);
+    void SpinControl(double x, double y, const char *id, const char *label, int min, int max, int step,
+                     const char *view);
+    void SpinControl(const char *id, int value);
+    int SpinControlGet(const char *id);
+    void TextURL(double x, double y, const char *id, const char *text, const char *url, const char *view);
+    void TextURL(const char *id, const char *option, int r, int g, int b);
+    void SetOption(const char *id, const char *option, const char *text);
+    void SetOption(const char *id, const char *option, int value);
+    void SetOption(const char *id, const char *option);
+    void SetOption(const char *id, const char *option, int r, int g, int b);
+    void SetOption(const char *option, const QRect &frame);
+
     // Naming errors: remembered here, reported by Call() on the interpreter thread.
     void Error(const char *name, const char *kind);
     void ErrorGen(const char *message);
     bool Stopped() const { return stopping; }
+
+    // --- Lookups every family shares (GUI thread) -----------------------------
+    // The registered view `id` and its window; null after reporting the error
+    // ("VIEW" when it is not registered, "Unable to lock window" when it is in
+    // none of our windows).
+    QWidget *LookupView(const char *id, OrvWindow **window = nullptr);
+    // The same, for a view that must keep a display list (else "VIEW").
+    OrvView *LookupDrawingView(const char *id, OrvWindow **window = nullptr);
+    // The control lookup: the widget named `id` inside the first registered
+    // view (in registration order) that holds one; null when none does.
+    QWidget *FindWidget(const char *id, OrvWindow **window = nullptr);
+    // Typed lookup: the widget named `id` if it is a T, else null; with a
+    // kind word, a missing or mistyped widget is reported as an Error of that kind.
+    template <class T>
+    T *Find(const char *id, const char *kind = nullptr) {
+        T *found = dynamic_cast<T *>(FindWidget(id));
+        if (!found && kind) Error(id, kind);
+        return found;
+    }
+    // Registers a view under `name` (the registry) and indexes it as a widget.
+    void RegisterView(const char *name, QWidget *view);
+    // Names a widget: its object name and the widget index.
+    void NameWidget(QWidget *widget, const char *id);
 
     // Events arriving at the application itself (any thread).
     void QueueApplicationEvent(const std::string &text);
@@ -102,7 +210,12 @@ public:
 
     OrvList viewList;
     std::vector<OrvWindow *> windows;
+    // Drawing state shared by all views.
     int drawAlpha = 255;
+    bool drawOutline = false;
+    std::array<uint8_t, 8> drawPattern = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+    // How many operations may wait in the queue before the interpreter waits.
+    static constexpr size_t QUEUE_LIMIT = 4096;
 
 private:
     friend class OrvApplication;
@@ -112,6 +225,10 @@ private:
     std::string collectWindowMessages();
     bool guiEnded();  // marks the GUI gone; true when the interpreter asked for it
     void waitForExit();
+    // GUI thread: does everything queued, in order, until an operation fails.
+    void drainQueue();
+    // GUI thread: the line and library an operation was issued from.
+    void enterOperation(int line, const char *library);
 
     const OrvGuiHost *host;
     QApplication *app = nullptr;
@@ -128,9 +245,32 @@ private:
     bool quitRequested = false;
     std::string applicationQueue;
 
+    // Operations waiting for the GUI thread, with the line each came from.
+    struct Pending {
+        int line;
+        const char *library;
+        std::function<void()> run;
+    };
+    // The ring: the interpreter writes slot tail, the GUI thread takes slot
+    // head; each side publishes its index after it is done with the slot.
+    std::unique_ptr<Pending[]> ring{new Pending[QUEUE_LIMIT]};
+    std::atomic<size_t> head{0}, tail{0};
+    std::atomic<bool> drainPosted{false};  // a wake-up is on its way
+    std::atomic<bool> queueClosed{false};  // the GUI has ended: operations are dropped
+    int queueWake[2] = {-1, -1};           // interpreter -> GUI thread: "the ring has work"
+
+    // Widgets by id; entries of widgets gone are dropped as they are met.
+    std::unordered_map<std::string, std::vector<QPointer<QWidget>>> widgetIds;
+
+    // Interpreter thread: where the operation being issued comes from.
+    int issueLine = -1;
+    const char *issueLibrary = nullptr;
+
     bool stopping = false;
     std::string stopText;
+    // GUI thread: where the operation being done came from.
     int currentLine = -1;
+    const char *currentLibrary = nullptr;
     std::string currentFile;
     std::string mainFileName;
     std::string messageBuffer;
@@ -143,6 +283,8 @@ extern OrvInterface *orvApplication;
 template <class R, class F>
 R OrvInterface::Call(F f, R fallback) {
     if (std::this_thread::get_id() == guiThread) return f();
+    const int line = issueLine;
+    const char *library = issueLibrary;
     struct Job {
         R result;
         bool done = false;
@@ -159,12 +301,14 @@ R OrvInterface::Call(F f, R fallback) {
         pending = &job->ready;
         QMetaObject::invokeMethod(
             this,
-            [this, job, f]() mutable {
+            [this, job, f, line, library]() mutable {
                 {
                     std::lock_guard<std::mutex> g(lock);
                     if (job->abandoned) return;
                 }
-                R value = f();
+                drainQueue();
+                enterOperation(line, library);
+                R value = stopping ? job->result : f();
                 std::lock_guard<std::mutex> g(lock);
                 job->result = value;
                 job->done = true;

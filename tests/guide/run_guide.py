@@ -56,7 +56,7 @@ TIMEOUT = 20
 LINK = re.compile(r"\]\(([^)\s]*)\)")
 # Pages the guide's index links to before they are written: a link to one of
 # them is accepted while the page does not exist.
-PENDING = {"command-line.md", "gui-controls.md", "gui-drawing.md"}
+PENDING = set()
 
 
 class Block:
