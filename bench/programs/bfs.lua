@@ -18,7 +18,7 @@ for y = 0, h + 1 do
   end
 end
 local total, reached = 0, 0
-for s = 1, 48 do
+for s = 1, 72 do
   local sx, sy = 1 + s * 37 % w, 1 + s * 53 % h
   g[sx][sy] = 0
   for y = 0, h + 1 do

@@ -19,7 +19,7 @@ def main():
             else:
                 g[x][y] = 0
     total = reached = 0
-    for s in range(1, 49):
+    for s in range(1, 73):
         sx, sy = 1 + s * 37 % w, 1 + s * 53 % h
         g[sx][sy] = 0
         for y in range(h + 2):

@@ -1,7 +1,7 @@
 -- report: a sales report printed with string.format: a line for every item,
 -- a subtotal after every group of 40 items and a grand total at the end.
 local grand, group = 0, 0
-local n = 300000
+local n = 400000
 for i = 1, n do
   local qty = 1 + i * 7 % 23
   local cents = 100 + i * 37 % 9900

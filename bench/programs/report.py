@@ -3,7 +3,7 @@
 
 def main():
     grand = group = 0
-    n = 300000
+    n = 400000
     for i in range(1, n + 1):
         qty = 1 + i * 7 % 23
         cents = 100 + i * 37 % 9900
