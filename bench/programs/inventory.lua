@@ -12,7 +12,7 @@ local stock = {
   "screws", "metal", 250, 0.08, "bolts", "metal", 90, 0.3, "wire", "metal", 14, 8.9,
   "pliers", "tools", 8, 11.4, "stain", "paint", 10, 13.2}
 local best, bestname, total = 0, "", 0
-for round = 1, 120000 do
+for round = 1, 160000 do
   local pos = 1
   for r = 1, 20 do
     local item, c, qty, price = stock[pos], stock[pos + 1], stock[pos + 2], stock[pos + 3]

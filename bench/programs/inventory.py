@@ -17,7 +17,7 @@ def main():
     best = 0
     bestname = ""
     total = 0
-    for rnd in range(1, 120001):
+    for rnd in range(1, 160001):
         pos = 0
         for r in range(1, 21):
             item, c, qty, price = STOCK[pos], STOCK[pos + 1], STOCK[pos + 2], STOCK[pos + 3]

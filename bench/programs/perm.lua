@@ -1,4 +1,4 @@
--- perm: every permutation of 1..9 in lexicographic order (three rounds), made by a
+-- perm: every permutation of 1..9 in lexicographic order (four rounds), made by a
 -- function that takes the array; counts fixed points and a checksum.
 local function nextperm(p, n)
   local i, j, t, lo, hi
@@ -23,7 +23,7 @@ end
 local n = 9
 local p = {}
 local perms, fixed, chk = 0, 0, 0
-for round = 1, 3 do
+for round = 1, 4 do
   for i = 1, n do p[i] = i end
   repeat
     perms = perms + 1

@@ -1,4 +1,4 @@
-# perm: every permutation of 1..9 in lexicographic order (three rounds), made by a
+# perm: every permutation of 1..9 in lexicographic order (four rounds), made by a
 # function that takes the list; counts fixed points and a checksum.
 
 def nextperm(p, n):
@@ -20,7 +20,7 @@ def nextperm(p, n):
 def main():
     n = 9
     perms = fixed = chk = 0
-    for rnd in range(1, 4):
+    for rnd in range(1, 5):
         p = list(range(n + 1))
         while True:
             perms += 1

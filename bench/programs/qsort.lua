@@ -1,6 +1,6 @@
 -- qsort: sorts an array of pseudo-random numbers with a recursive
 -- quicksort (a function with parameters and locals), then checks it.
-local n = 500000
+local n = 600000
 local a = {}
 local seed = 42
 for i = 1, n do

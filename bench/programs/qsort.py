@@ -24,7 +24,7 @@ def qs(a, lo, hi):
             hi = j
 
 def main():
-    n = 500000
+    n = 600000
     a = [0] * (n + 1)
     seed = 42
     for i in range(1, n + 1):

@@ -12,7 +12,7 @@ local size = data[1]
 local code, arg, st, v = {}, {}, {}, {}
 for i = 0, 9 do v[i] = 0 end
 for i = 0, size - 1 do code[i] = data[2 + 2 * i]; arg[i] = data[3 + 2 * i] end
-v[2] = 500000
+v[2] = 700000
 local pc, sp, steps, running = 0, 0, 0, true
 while running do
   local op, a = code[pc], arg[pc]

@@ -15,7 +15,7 @@ def main():
     arg = [DATA[2 + 2 * i] for i in range(size)]
     st = [0] * 101
     v = [0] * 11
-    v[2] = 500000
+    v[2] = 700000
     pc = sp = steps = 0
     running = True
     while running:

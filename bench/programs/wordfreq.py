@@ -7,7 +7,7 @@ def main():
     keys, counts = [], []
     seed = 12345
     words = 0
-    for ln in range(50000):
+    for ln in range(70000):
         line = ""
         for k in range(8):
             seed = seed * 16807 % 2147483647

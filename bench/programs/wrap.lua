@@ -9,7 +9,7 @@ local function centre(s, width)
   return string.rep(" ", pad) .. s
 end
 local lines, chars, chk = 0, 0, 0
-for p = 1, 20000 do
+for p = 1, 28000 do
   local text = ""
   for k = 1, 40 do
     text = text .. w[1 + (p * 7 + k * k) % 16] .. " "

@@ -11,7 +11,7 @@ def centre(s, width):
 def main():
     width = 50
     lines = chars = chk = 0
-    for p in range(1, 20001):
+    for p in range(1, 28001):
         text = ""
         for k in range(1, 41):
             text = text + W[(p * 7 + k * k) % 16] + " "
