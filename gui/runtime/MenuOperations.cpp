@@ -351,6 +351,8 @@ std::string OrvInterface::PopUpMenu(double x, double y, const char *items, const
     }
     auto clamp = [](double v) { return v != v ? 0 : static_cast<int>(std::clamp(v, -1e6, 1e6)); };
     const QPoint where = target->mapToGlobal(QPoint(clamp(x), clamp(y)));
+    // Without a screen nobody can choose: the menu counts as dismissed.
+    if (QGuiApplication::platformName() == "offscreen") return std::string();
     // The pop-up runs its own event loop: windows go on painting meanwhile.
     QAction *chosen = popup.exec(where);
     return chosen ? OrvMenu::Label(chosen).toStdString() : std::string();

@@ -79,6 +79,32 @@ PICTURES = [
      'scrollbar set "sc", "Vertical Position", 1000\nprint scrollbar get "sc", "Vertical"\n'
      'scrollbar set "sc", "Vertical Position", 40\nprint scrollbar get "sc", "Vertical", scrollbar get "sc", "Horizontal"\n',
      [(15, 15, RED), (15, 40, GREEN)], "100\n40 0\n"),
+    # Layouts: a red view made at 10,10 to 60,60, then the window grows by
+    # 100 in each direction.
+    ("standard layout: a view follows the bottom-right corner",
+     'view 10,10 to 60,60, "v", "w"\ndraw set "BGColor", 255, 0, 0, "v"\nwindow set "w", "ResizeTo", 400, 300\n',
+     [(110, 110, RED), (159, 159, RED), (109, 109, None), (50, 50, None)], ""),
+    ("layout none: it stays",
+     'layout "NONE", "w"\nview 10,10 to 60,60, "v", "w"\ndraw set "BGColor", 255, 0, 0, "v"\n'
+     'window set "w", "ResizeTo", 400, 300\n',
+     [(10, 10, RED), (59, 59, RED), (60, 60, None)], ""),
+    ("layout all: it grows",
+     'layout "all", "w"\nview 10,10 to 60,60, "v", "w"\ndraw set "BGColor", 255, 0, 0, "v"\n'
+     'window set "w", "ResizeTo", 400, 300\n',
+     [(10, 10, RED), (159, 159, RED), (160, 160, None)], ""),
+    ("layout h-center and v-center: it keeps to the middle",
+     'layout "h-center v-center", "w"\nview 10,10 to 60,60, "v", "w"\ndraw set "BGColor", 255, 0, 0, "v"\n'
+     'window set "w", "ResizeTo", 400, 300\n',
+     [(60, 60, RED), (109, 109, RED), (59, 59, None), (110, 110, None)], ""),
+    ("layout left, right and bottom: it stretches across and moves down; widgets made before keep theirs",
+     'view 200,10 to 250,60, "old", "w"\ndraw set "BGColor", 0, 0, 255, "old"\n'
+     'layout "left, right, bottom", "w"\nview 10,10 to 60,60, "v", "w"\ndraw set "BGColor", 255, 0, 0, "v"\n'
+     'window set "w", "ResizeTo", 400, 300\n',
+     [(10, 110, RED), (159, 159, RED), (10, 109, None), (160, 110, None), (300, 110, BLUE)], ""),
+    ("standard layout: a tab view grows with the window, its pages with it",
+     'tabview 10,10 to 110,110, "T", "One", "w"\ndraw set "BGColor", 255, 0, 0, "T1"\n'
+     'window set "w", "ResizeTo", 400, 300\n',
+     [(11, 208, RED), (208, 208, RED), (209, 209, None)], ""),
     ("ten containers deep: tabs in split panes in stack pages",
      'p$ = "w"\nfor i = 1 to 10\n'
      '  tabview 0,0 to 280,180, "t" + str$(i), "A|B", p$\n'
@@ -116,6 +142,8 @@ BAD = [
     ('menu set "File", 1, "nowhere"', '"nowhere" is not of type VIEW', ""),
     ('print popupmenu 1, 1, "a|b", "nowhere"', '"nowhere" is not of type VIEW', ""),
     ('submenu "File", "--", "x", "", "nowhere"', None, ""),
+    # Offscreen nobody can choose from a pop-up menu: it answers "" at once.
+    ('print "[", popupmenu 10, 10, "A|--|B", "w", "]"', None, "[]\n"),
     ('menu set "Nothing", "Open", "disable", "w" : menu set "File", "Nothing", "mark", "w"', None, ""),
     ('submenu set "File", "Nothing", 1, "w" : submenu set "Nothing", "Sub", "Open", "plain", "w"', None, ""),
     ('menu set "Nothing", 1, "v" : menu set "Nothing", "x", "enable", "v"', None, ""),
