@@ -203,6 +203,12 @@ OrvScrollView::OrvScrollView(QWidget *target, bool horizontal, bool vertical, QW
     target->setParent(viewport());
     target->move(0, 0);
     target->show();
+    target->installEventFilter(this);
+}
+
+bool OrvScrollView::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == target && !placing && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) place();
+    return QAbstractScrollArea::eventFilter(watched, event);
 }
 
 QScrollBar *OrvScrollView::Bar(bool wantVertical) const {
@@ -217,13 +223,14 @@ void OrvScrollView::place() {
     // What the area shows of the view starts at (h, v) of the view's own
     // coordinates; the view always reaches the area's far edges.
     const QSize area = viewport()->size();
+    placing = true;
     target->setGeometry(-h, -v, std::max(area.width(), size.width()) + std::max(0, h),
                         std::max(area.height(), size.height()) + std::max(0, v));
+    placing = false;
 }
 
 void OrvScrollView::resizeEvent(QResizeEvent *event) {
     QAbstractScrollArea::resizeEvent(event);
-    if (target) size = QSize(std::max(size.width(), 0), std::max(size.height(), 0));
     place();
 }
 

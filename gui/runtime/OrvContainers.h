@@ -98,9 +98,13 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
+    // The view is placed by the scroll view alone: whatever moves it (its
+    // former parent's resizing, say) is undone.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void place();
+    bool placing = false;
     QPointer<QWidget> target;
     QSize size;  // the target's own size
     bool horizontal, vertical;

@@ -105,6 +105,10 @@ PICTURES = [
      'tabview 10,10 to 110,110, "T", "One", "w"\ndraw set "BGColor", 255, 0, 0, "T1"\n'
      'window set "w", "ResizeTo", 400, 300\n',
      [(11, 208, RED), (208, 208, RED), (209, 209, None)], ""),
+    ("a scrolled view moves with its scroll view when the window grows, and stays inside it",
+     'view 10,10 to 110,110, "v", "w"\ndraw set "BGColor", 0, 255, 0, "v"\nscrollbar "sc", 3, "v"\n'
+     'window set "w", "ResizeTo", 400, 300\n',
+     [(115, 115, GREEN), (205, 205, GREEN), (109, 109, None), (60, 60, None)], ""),
     ("ten containers deep: tabs in split panes in stack pages",
      'p$ = "w"\nfor i = 1 to 10\n'
      '  tabview 0,0 to 280,180, "t" + str$(i), "A|B", p$\n'
