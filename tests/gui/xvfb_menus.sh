@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Menus and containers under Xvfb, used as a user would: menu items chosen
-# with the mouse and with their shortcuts, a radio-mode menu, a submenu, a
-# pop-up menu chosen from and dismissed (once while its window is asked to
-# close), a tab clicked, a split bar dragged and a scroll bar clicked.
+# with the mouse and with their shortcuts, a radio-mode menu, a submenu that
+# took a plain item's place, a menu bar in a view, a pop-up menu chosen from
+# and dismissed (while its window is asked to close), a tab clicked, a split
+# bar dragged and a scroll bar clicked.
 #   xvfb_menus.sh ORV
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -47,6 +48,11 @@ click 97 9                       # open View
 click 110 30                     # ... Small
 click 97 9
 click 110 52                     # ... Large
+click 57 9                       # open Edit
+at 80 52 && sleep 0.8            # ... over Recent, once a plain item, now a submenu
+click 200 51                     # ... a.txt
+click 167 169                    # the menu Go of the view "pane"
+click 197 190                    # ... Here
 click 78 40                      # the tab "Two": second from the left
 # The split bar starts at x 210 + 90 = 300; drag it 30 pixels to the left.
 at 305 90 && xdotool mousedown 1 && sleep 0.1
@@ -69,7 +75,7 @@ pid=
 [ $status -eq 0 ] || fail "status $status: $(cat "$work/err")"
 expected='height 19
 divider 90
-w:File:Open|w:File:Open|w:Edit:Paste:Plain|w:View:Small|w:View:Large|[B][]w:_QuitRequested|w:File:Quit|
+w:File:Open|w:File:Open|w:Edit:Paste:Plain|w:View:Small|w:View:Large|w:Edit:Recent:a.txt|pane:Go:Here|[B][]w:_QuitRequested|w:File:Quit|
 tab 2 divider 60 scroll 50'
 [ "$(cat "$work/out")" = "$expected" ] || fail "output:
 $(cat "$work/out")
