@@ -34,6 +34,10 @@ QString OrvMenu::Shown(const QString &label) {
 }
 
 void OrvMenu::SetMarked(QAction *item, bool marked) {
+    // In radio mode, marking one item unmarks the others.
+    auto *menu = dynamic_cast<OrvMenu *>(item->parent());
+    if (marked && menu && menu->RadioMode())
+        for (QAction *other : menu->actions()) other->setProperty("orvMarked", false);
     item->setProperty("orvMarked", marked);
     if (marked) item->setCheckable(true);
     if (item->isCheckable()) item->setChecked(marked);
