@@ -220,10 +220,12 @@ void OrvInterface::Scrollbar(const char *id, int bars, const char *view) {
     const bool vertical = bars == 1 || bars == 3, horizontal = bars > 1;
     auto *scroll = new OrvScrollView(target, horizontal, vertical, holder);
     NameWidget(scroll, id);
+    // The area around the view has the view's colour.
     if (auto *drawing = dynamic_cast<OrvView *>(target)) {
-        QPalette colours = scroll->palette();
+        QPalette colours = scroll->viewport()->palette();
         colours.setColor(QPalette::Window, drawing->ViewColor());
-        scroll->setPalette(colours);
+        colours.setColor(QPalette::Base, drawing->ViewColor());
+        scroll->viewport()->setPalette(colours);
     }
     Follow::Set(scroll, Follow::ForLayout(window->layout));
     scroll->show();
