@@ -2,18 +2,22 @@
 // thread, as the interpreter builds them, then read and chosen from on the
 // GUI thread: the order of menus and items, separators, shortcuts, enabled
 // and marked states, radio mode, a submenu taking a plain item's place, and
-// the event texts that choosing items makes.
+// the event texts that choosing items makes. A tab view's geometry is
+// checked the same way: the tab row, the tabs' widths and a click on each.
 #include <dlfcn.h>
 #include <pthread.h>
 #include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QWidget>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -236,6 +240,43 @@ void *worker(void *) {
     // Offscreen a pop-up menu cannot be chosen from: it answers "".
     s = CALL(oi_PopUpMenu)(10, 10, "A|--|B", "w");
     check(s.empty(), "pop-up offscreen", s);
+
+    // Tabs as wide as the widest label plus 18, 2 apart; the row as high as
+    // the font plus 10; the pages one pixel inside, below the row.
+    CALL(oi_Tab)(10, 10, 290, 190, "T", "|A||Longer label|B|", "w");
+    check(CALL(oi_TabViewGet)("T") == 1, "first tab");
+    onGui([&]() {
+        QWidget *window = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->windowTitle() == "Menus") window = w;
+        QWidget *tabs = window->findChild<QWidget *>("T");
+        QWidget *page = window->findChild<QWidget *>("T2");
+        check(tabs && page && !window->findChild<QWidget *>("T4"), "three pages");
+        if (!tabs || !page) return;
+        QFontMetricsF metrics(tabs->font());
+        const int width = static_cast<int>(std::ceil(metrics.horizontalAdvance("Longer label"))) + 18;
+        const int row =
+            static_cast<int>(std::ceil(metrics.ascent())) + static_cast<int>(std::ceil(metrics.descent())) + 10;
+        check(page->geometry() == QRect(1, row + 1, 278, 180 - row - 2), "page frame",
+              std::to_string(page->y()) + " " + std::to_string(row));
+        check(page->isHidden(), "pages but the first hidden");
+        auto click = [tabs](int x, int y) {
+            QMouseEvent press(QEvent::MouseButtonPress, QPointF(x, y), tabs->mapToGlobal(QPointF(x, y)), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(tabs, &press);
+        };
+        click(width + 2, row - 1);  // the second tab's first pixel
+        check(page->isVisible(), "a click on the second tab");
+        click(width + 1, 5);  // between the tabs
+        check(page->isVisible(), "a click between tabs");
+        click(2 * (width + 2) + width - 1, 1);  // the third tab's last pixel
+        check(page->isHidden(), "a click on the third tab");
+        click(3 * (width + 2) + 1, 5);  // beyond the tabs
+        click(width + 2, row);          // below the row: on the page
+    });
+    check(CALL(oi_TabViewGet)("T") == 3, "the third tab shown");
+    s = CALL(oi_CheckMessages)();
+    check(s.empty(), "tabs make no event text", s);
 
     check(CALL(oi_CloseWindow)("w") == 1, "close");
     check(CALL(oi_MenuHeight)() == -1, "no menu bar once the window is gone");
