@@ -327,6 +327,30 @@ statement:
     | tDRAW tCURVE expression ',' expression ',' expression ',' expression ',' expression ',' expression ','
         expression ',' expression ',' string_expression { add(cDRAWCURVE); }
     | tVIEW tDROPZONE string_expression { add(cDROPZONE); }
+    /* Menus */
+    | tMENU string_expression ',' string_expression ',' string_expression ',' string_expression { add(cCREATEMENU); }
+    | tMENU tSET string_expression ',' expression ',' string_expression { add(cMENU2); }
+    | tMENU tSET string_expression ',' string_expression ',' string_expression ',' string_expression { add(cMENU3); }
+    | tSUBMENU string_expression ',' string_expression ',' string_expression ',' string_expression ','
+        string_expression { add(cSUBMENU1); }
+    | tSUBMENU tSET string_expression ',' string_expression ',' expression ',' string_expression { add(cSUBMENU2); }
+    | tSUBMENU tSET string_expression ',' string_expression ',' string_expression ',' string_expression ','
+        string_expression { add(cSUBMENU3); }
+    /* Containers */
+    | tLAYOUT string_expression ',' string_expression { add(cSETLAYOUT); }
+    | tTABVIEW expression ',' expression to expression ',' expression ',' string_expression ',' string_expression ','
+        string_expression { add(cTAB); }
+    | tTABVIEW tSET string_expression ',' expression { add(cTABSET); }
+    | tSTACKVIEW expression ',' expression to expression ',' expression ',' string_expression ',' expression ','
+        string_expression { add(cSTACKVIEW1); }
+    | tSTACKVIEW tSET string_expression ',' expression { add(cSTACKVIEW2); }
+    | tSPLITVIEW expression ',' expression to expression ',' expression ',' string_expression ',' expression ','
+        expression ',' string_expression { add(cSPLITVIEW1); }
+    | tSPLITVIEW tSET string_expression ',' string_expression ',' expression { add(cSPLITVIEW2); }
+    | tSPLITVIEW tSET string_expression ',' string_expression ',' expression ',' expression { add(cSPLITVIEW3); }
+    | tSCROLLBAR string_expression ',' expression ',' string_expression { add(cSCROLLBAR); }
+    | tSCROLLBAR tSET string_expression ',' string_expression ',' expression { add(cSCROLLBARSET1); }
+    | tSCROLLBAR tSET string_expression ',' string_expression ',' expression ',' expression { add(cSCROLLBARSET2); }
     | tLOCALIZE { add(cLOCALIZE); }
     ;
 
@@ -424,6 +448,8 @@ string_function:
     | tMOUSE tMESSAGE string_expression %prec tEQU { create_function(fGETMOUSEMESSAGES); }
     | tKEYBOARD tMESSAGE string_expression %prec tEQU { create_function(fKEYBOARDMESSAGES); }
     | tDRAW tGET string_expression %prec tEQU { create_function(fDRAWGET3); }
+    | tPOPUPMENU expression ',' expression ',' string_expression ',' string_expression %prec tEQU
+        { create_function(fPOPUPMENU); }
     ;
 
 expression:
@@ -551,6 +577,10 @@ function:
     | tDRAW tGETNUM string_expression ',' string_expression ',' string_expression %prec tEQU
         { create_function(fDRAWGET1); }
     | tDRAW tGETNUM string_expression ',' string_expression %prec tEQU { create_function(fDRAWGET2); }
+    | tSCROLLBAR tGETNUM string_expression ',' string_expression %prec tOR { create_function(fSCROLLBARGET); }
+    | tSPLITVIEW tGETNUM string_expression ',' string_expression %prec tOR { create_function(fSPLITVIEWGET); }
+    | tSTACKVIEW tGETNUM string_expression %prec tOR { create_function(fSTACKVIEWGET); }
+    | tTABVIEW tGETNUM string_expression %prec tOR { create_function(fTABVIEWGET); }
     ;
 
 number:

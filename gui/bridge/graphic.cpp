@@ -2,7 +2,11 @@
 // functions. Most are made from the rows of gui_operations.def; the few that
 // keep the bridge's own state (the window count, the copy of the registry
 // beyond what a row says) are written out below.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "command_table.h"
 #include "executors.h"
@@ -70,6 +74,45 @@ struct Precheck<cOPTION4> {  // id, option
 template <>
 struct Precheck<cOPTION5> {  // id, option, value
     static bool ok(const char *, const char *option, int) { return has_any_word(option, {"enabled", "focus"}); }
+};
+
+// Menus and containers.
+template <>
+struct Precheck<cMENU3> {  // menu, item, option, view
+    static bool ok(const char *, const char *, const char *option, const char *) {
+        return has_any_word(option, {"disable", "enable", "mark", "plain"});
+    }
+};
+template <>
+struct Precheck<cSUBMENU3> {  // menu, submenu, item, option, view
+    static bool ok(const char *, const char *, const char *, const char *option, const char *) {
+        return has_any_word(option, {"disable", "enable", "mark", "plain"});
+    }
+};
+template <>
+struct Precheck<cSPLITVIEW2> {  // id, option, position
+    static bool ok(const char *, const char *option, double) { return has_word(option, "Divider"); }
+};
+template <>
+struct Precheck<cSPLITVIEW3> {  // id, option, min1, min2
+    static bool ok(const char *, const char *option, double, double) { return has_word(option, "MinimumSizes"); }
+};
+// Where the scroll view goes is known to the runtime only.
+template <>
+struct Precheck<cSCROLLBAR> {
+    static bool ok(const char *, int, const char *) { return false; }
+};
+
+// The number of tabs of each tab view id, as long as one tab view has it
+// (0: several have, the runtime decides).
+std::unordered_map<std::string, int> tab_counts;
+
+template <>
+struct Precheck<cTABSET> {  // id, tab
+    static bool ok(const char *id, int tab) {
+        auto it = tab_counts.find(id ? id : "");
+        return it != tab_counts.end() && tab >= 1 && tab <= it->second;
+    }
 };
 
 namespace {
@@ -147,6 +190,66 @@ void winclear(Command *cmd) {  // view remove id$
     mirror_remove_view(id);
 }
 
+// Containers name their pages: id followed by 1, 2, ...
+void mirror_pages(const char *id, int count, const char *parent) {
+    for (int k = 1; k <= count; ++k) mirror_add((std::string(id) + std::to_string(k)).c_str(), wVIEW, parent);
+}
+
+void tab(Command *cmd) {  // tabview x1,y1 to x2,y2, id$, names$, view$
+    if (!have_window()) return;
+    const char *view = pop_text();
+    const char *names = _L(pop_text());
+    const char *id = pop_text();
+    double y2 = pop_value(), x2 = pop_value(), y1 = pop_value(), x1 = pop_value();
+    if (!tell_line(cmd)) return;
+    OI(oi_Tab)(x1, y1, x2, y2, id, names, view);
+    if (!mirror_view_ok(view)) gui_sync();
+    // The tabs are the pieces between "|", empty ones dropped; at least one.
+    int count = 0;
+    for (const char *p = names; *p;) {
+        const char *end = strchr(p, '|');
+        if (!end) end = p + strlen(p);
+        if (end > p) ++count;
+        p = *end ? end + 1 : end;
+    }
+    count = std::max(count, 1);
+    auto known = tab_counts.find(id);
+    if (known == tab_counts.end())
+        tab_counts[id] = count;
+    else if (known->second != count)
+        known->second = 0;
+    mirror_add(id, wTABVIEW, view);
+    mirror_pages(id, count, view);
+}
+
+void stackview1(Command *cmd) {  // stackview x1,y1 to x2,y2, id$, count, view$
+    if (!have_window()) return;
+    const char *view = pop_text();
+    int count = saturating_int(pop_value());
+    const char *id = pop_text();
+    double y2 = pop_value(), x2 = pop_value(), y1 = pop_value(), x1 = pop_value();
+    if (!tell_line(cmd)) return;
+    OI(oi_StackView1)(x1, y1, x2, y2, id, count, view);
+    if (count > 999 || !mirror_view_ok(view)) gui_sync();
+    if (count > 999) return;
+    mirror_add(id, wSTACKVIEW, view);
+    mirror_pages(id, count, view);
+}
+
+void splitview1(Command *cmd) {  // splitview x1,y1 to x2,y2, id$, vertical, thick, view$
+    if (!have_window()) return;
+    const char *view = pop_text();
+    int thick = saturating_int(pop_value());
+    int vertical = saturating_int(pop_value());
+    const char *id = pop_text();
+    double y2 = pop_value(), x2 = pop_value(), y1 = pop_value(), x1 = pop_value();
+    if (!tell_line(cmd)) return;
+    OI(oi_SplitView1)(x1, y1, x2, y2, id, vertical, thick, view);
+    if (!mirror_view_ok(view)) gui_sync();
+    mirror_add(id, wSPLITVIEW, view);
+    mirror_pages(id, 2, view);
+}
+
 void localize(Command *) { localize_on = 1; }
 
 }  // namespace
@@ -180,6 +283,9 @@ void gui_command(Command *cmd) {
         case cWINSET4: winset4(cmd); break;
         case cWINCLEAR: winclear(cmd); break;
         case cLOCALIZE: localize(cmd); break;
+        case cTAB: tab(cmd); break;
+        case cSTACKVIEW1: stackview1(cmd); break;
+        case cSPLITVIEW1: splitview1(cmd); break;
         default: not_implemented(cmd); break;
     }
 }

@@ -19,6 +19,11 @@ enum WidgetClass : unsigned {
     wCALENDAR = 1u << 12,
     wPICTUREBUTTON = 1u << 13,
     wPICTURECHECKBOX = 1u << 14,
+    // Containers (their pages and panes are views: wVIEW)
+    wTABVIEW = 1u << 24,
+    wSTACKVIEW = 1u << 25,
+    wSPLITVIEW = 1u << 26,
+    wSCROLLVIEW = 1u << 27,
     wOTHER = 1u << 31,  // anything a later family adds before it has a bit
 };
 

@@ -9,7 +9,6 @@
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QEvent>
-#include <QMenuBar>
 #include <QScreen>
 #include <QSessionManager>
 #include <QSocketNotifier>
@@ -461,12 +460,6 @@ int OrvInterface::DesktopParam(bool width) {
     QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen) return 0;
     return width ? screen->geometry().width() : screen->geometry().height();
-}
-
-int OrvInterface::MenuHeight() {
-    QMenuBar bar;
-    bar.addMenu("X");
-    return bar.sizeHint().height();
 }
 
 int OrvInterface::ScrollbarWidth() { return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent); }

@@ -126,7 +126,7 @@ public:
 
     int MessageSend(const char *signature, const char *text);
     int DesktopParam(bool width);
-    int MenuHeight();
+    int MenuHeight();  // MenuOperations.cpp
     int ScrollbarWidth();
 
     // Controls (ControlOperations.cpp)
@@ -170,6 +170,32 @@ public:
     void SetOption(const char *id, const char *option);
     void SetOption(const char *id, const char *option, int r, int g, int b);
     void SetOption(const char *option, const QRect &frame);
+
+    // Menus (MenuOperations.cpp)
+    void CreateMenu(const char *menu, const char *item, const char *shortcut, const char *view);
+    void SubMenu(const char *menu, const char *submenu, const char *item, const char *shortcut, const char *view);
+    void Menu(const char *menu, int radio, const char *view);
+    void SubMenu(const char *menu, const char *submenu, int radio, const char *view);
+    void Menu3(const char *menu, const char *item, const char *option, const char *view);
+    void SubMenu3(const char *menu, const char *submenu, const char *item, const char *option, const char *view);
+    std::string PopUpMenu(double x, double y, const char *items, const char *view);
+
+    // Containers (ContainerOperations.cpp)
+    void SetLayout(const char *layout, const char *view);
+    void Tab(const QRect &frame, const char *id, const char *names, const char *view);
+    void TabSet(const char *id, int tab);
+    int TabViewGet(const char *id);
+    void StackViews(const QRect &frame, const char *id, int count, const char *view);
+    void StackViews(const char *id, int page);
+    int StackViewGet(const char *id);
+    void SplitView(const QRect &frame, const char *id, int vertical, int thick, const char *view);
+    void SplitView(const char *id, const char *option, double position);
+    void SplitView(const char *id, const char *option, double min1, double min2);
+    double SplitViewGet(const char *id, const char *option);
+    void Scrollbar(const char *id, int bars, const char *view);
+    void ScrollbarSet(const char *id, const char *option, double position);
+    void ScrollbarSet(const char *id, const char *option, double a, double b);
+    double ScrollbarGet(const char *id, const char *option);
 
     // Naming errors: remembered here, reported by Call() on the interpreter thread.
     void Error(const char *name, const char *kind);
