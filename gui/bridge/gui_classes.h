@@ -19,6 +19,10 @@ enum WidgetClass : unsigned {
     wCALENDAR = 1u << 12,
     wPICTUREBUTTON = 1u << 13,
     wPICTURECHECKBOX = 1u << 14,
+    wLISTBOX = 1u << 15,
+    wDROPBOX = 1u << 16,
+    wTREEBOX = 1u << 17,
+    wCOLUMNBOX = 1u << 18,
     wOTHER = 1u << 31,  // anything a later family adds before it has a bit
 };
 
