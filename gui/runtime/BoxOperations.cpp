@@ -188,22 +188,16 @@ int OrvInterface::DropBoxCount(const char *id) {
 // Tree box
 
 void OrvInterface::TreeBox2(const char *id, const char *text) {
-    auto *tree = Find<OrvTreeBox>(id);
-    if (!tree) return;
-    QStandardItem *row = OrvTreeBox::NewRow(utf8(text));
-    tree->model->appendRow(row);
-    tree->expand(row->index());
+    if (auto *tree = Find<OrvTreeBox>(id)) tree->AppendTop(utf8(text));
 }
 
 void OrvInterface::TreeBox3(const char *id, const char *head, const char *text, int expanded) {
     auto *tree = Find<OrvTreeBox>(id);
     if (!tree) return;
-    QStandardItem *parent = tree->Find(utf8(head));
-    if (!parent) return;
-    QStandardItem *row = OrvTreeBox::NewRow(utf8(text));
-    parent->appendRow(row);
-    tree->expand(row->index());
-    if (expanded < 1) tree->collapse(parent->index());
+    const int at = tree->Find(utf8(head));
+    if (at < 0) return;
+    tree->AppendUnder(at, utf8(text));
+    if (expanded < 1) tree->SetExpanded(tree->Rows()[static_cast<size_t>(at)], false);
 }
 
 void OrvInterface::TreeBox12(const char *id, const char *text, int position) {
@@ -211,18 +205,7 @@ void OrvInterface::TreeBox12(const char *id, const char *text, int position) {
     if (!widget) return ErrorGen("Treebox not found");
     auto *tree = dynamic_cast<OrvTreeBox *>(widget);
     if (!tree) return Error(id, "TREEBOX");
-    position = std::max(position, 1);
-    QStandardItem *row = OrvTreeBox::NewRow(utf8(text));
-    const auto &all = tree->Rows();
-    if (static_cast<int>(all.size()) < position) {
-        tree->model->appendRow(row);
-    } else {
-        // Before the row there, on its level.
-        QStandardItem *there = all[static_cast<size_t>(position - 1)];
-        QStandardItem *parent = there->parent() ? there->parent() : tree->model->invisibleRootItem();
-        parent->insertRow(there->row(), row);
-    }
-    tree->expand(row->index());
+    tree->Insert(std::max(position, 1) - 1, utf8(text));
 }
 
 void OrvInterface::TreeBox4(const char *id) {
@@ -238,7 +221,10 @@ void removeRow(OrvTreeBox *tree, QStandardItem *row) {
 }  // namespace
 
 void OrvInterface::TreeBox5(const char *id, const char *text) {
-    if (auto *tree = Find<OrvTreeBox>(id)) removeRow(tree, tree->Find(utf8(text)));
+    auto *tree = Find<OrvTreeBox>(id);
+    if (!tree) return;
+    const int at = tree->Find(utf8(text));
+    if (at >= 0) removeRow(tree, tree->Rows()[static_cast<size_t>(at)]);
 }
 
 void OrvInterface::TreeBox8(const char *id, int position) {
@@ -252,13 +238,14 @@ void OrvInterface::TreeBox8(const char *id, int position) {
 void OrvInterface::TreeBox9(const char *id, const char *head, const char *text) {
     auto *tree = Find<OrvTreeBox>(id);
     if (!tree) return;
-    QStandardItem *parent = tree->Find(utf8(head));
-    if (!parent) return;
+    const int at = tree->Find(utf8(head));
+    if (at < 0) return;
     const QString wanted = utf8(text);
     // The head's descendants follow it in outline order, up to the first row
     // that is not below it.
     const auto &all = tree->Rows();
-    for (size_t i = static_cast<size_t>(tree->PositionOf(parent)) + 1; i < all.size(); ++i) {
+    QStandardItem *parent = all[static_cast<size_t>(at)];
+    for (size_t i = static_cast<size_t>(at) + 1; i < all.size(); ++i) {
         QStandardItem *row = all[i];
         bool below = false;
         for (QStandardItem *up = row->parent(); up && !below; up = up->parent()) below = up == parent;
@@ -274,7 +261,7 @@ void OrvInterface::TreeBox7(const char *id, int position) {
     if (position < 1 || position > static_cast<int>(all.size())) return;
     QStandardItem *row = all[static_cast<size_t>(position - 1)];
     // A row inside a collapsed branch is shown first: its branches open.
-    for (QStandardItem *up = row->parent(); up; up = up->parent()) tree->expand(up->index());
+    for (QStandardItem *up = row->parent(); up; up = up->parent()) tree->SetExpanded(up, true);
     tree->selectionModel()->setCurrentIndex(row->index(), QItemSelectionModel::ClearAndSelect);
     tree->scrollTo(row->index());
 }
@@ -282,13 +269,15 @@ void OrvInterface::TreeBox7(const char *id, int position) {
 void OrvInterface::TreeBox10(const char *id, const char *head) {
     auto *tree = Find<OrvTreeBox>(id);
     if (!tree) return;
-    if (QStandardItem *row = tree->Find(utf8(head))) tree->expand(row->index());
+    const int at = tree->Find(utf8(head));
+    if (at >= 0) tree->SetExpanded(tree->Rows()[static_cast<size_t>(at)], true);
 }
 
 void OrvInterface::TreeBox11(const char *id, const char *head) {
     auto *tree = Find<OrvTreeBox>(id);
     if (!tree) return;
-    if (QStandardItem *row = tree->Find(utf8(head))) tree->collapse(row->index());
+    const int at = tree->Find(utf8(head));
+    if (at >= 0) tree->SetExpanded(tree->Rows()[static_cast<size_t>(at)], false);
 }
 
 void OrvInterface::TreeSort(const char *id) {

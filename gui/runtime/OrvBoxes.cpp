@@ -151,6 +151,8 @@ void OrvListBox::keyPressEvent(QKeyEvent *event) {
 namespace {
 // The sort key of a tree row: its text folded, so that sorting ignores case.
 constexpr int FOLDED = Qt::UserRole + 1;
+// Set on a row that was collapsed last, by the program or the user.
+constexpr int COLLAPSED = Qt::UserRole + 2;
 }  // namespace
 
 OrvTreeBox::OrvTreeBox(QWidget *parent) : QTreeView(parent), model(new QStandardItemModel(this)) {
@@ -167,12 +169,14 @@ OrvTreeBox::OrvTreeBox(QWidget *parent) : QTreeView(parent), model(new QStandard
     connect(model, &QAbstractItemModel::rowsMoved, this, changed);
     connect(model, &QAbstractItemModel::layoutChanged, this, changed);
     connect(model, &QAbstractItemModel::modelReset, this, changed);
+    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex &at) { model->setData(at, true, COLLAPSED); });
+    connect(this, &QTreeView::expanded, this, [this](const QModelIndex &at) { model->setData(at, false, COLLAPSED); });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this]() { SendRowEvent(this, "_Select", Selected()); });
     connect(this, &QAbstractItemView::doubleClicked, this, [this]() { SendRowEvent(this, "_Invoke", Selected()); });
 }
 
-QStandardItem *OrvTreeBox::NewRow(const QString &text) {
+QStandardItem *OrvTreeBox::newRow(const QString &text) {
     auto *item = new QStandardItem(text);
     item->setData(text.toCaseFolded(), FOLDED);
     item->setEditable(false);
@@ -182,6 +186,7 @@ QStandardItem *OrvTreeBox::NewRow(const QString &text) {
 const std::vector<QStandardItem *> &OrvTreeBox::Rows() {
     if (!stale) return rows;
     rows.clear();
+    texts.clear();
     // Outline order without recursion: a deep tree must not exhaust the stack.
     std::vector<std::pair<QStandardItem *, int>> path{{model->invisibleRootItem(), 0}};
     while (!path.empty()) {
@@ -192,22 +197,84 @@ const std::vector<QStandardItem *> &OrvTreeBox::Rows() {
         }
         QStandardItem *child = item->child(next++);
         rows.push_back(child);
+        texts.push_back(child->text());
         path.emplace_back(child, 0);
     }
     stale = false;
     return rows;
 }
 
-QStandardItem *OrvTreeBox::Find(const QString &text) {
-    for (QStandardItem *item : Rows())
-        if (item->text() == text) return item;
-    return nullptr;
+int OrvTreeBox::Find(const QString &text) {
+    Rows();
+    for (size_t i = 0; i < texts.size(); ++i)
+        if (texts[i] == text) return static_cast<int>(i);
+    return -1;
 }
 
 int OrvTreeBox::PositionOf(QStandardItem *item) {
     const auto &all = Rows();
     auto it = std::find(all.begin(), all.end(), item);
     return it == all.end() ? -1 : static_cast<int>(it - all.begin());
+}
+
+// A new row is expanded, as far as it can be: once it gets sub-rows they
+// show, unless the program or the user collapsed it before.
+void OrvTreeBox::added(QStandardItem *row) {
+    QStandardItem *parent = row->parent();
+    if (parent && parent->rowCount() == 1 && !parent->data(COLLAPSED).toBool()) expand(parent->index());
+}
+
+void OrvTreeBox::AppendTop(const QString &text) {
+    Rows();
+    QStandardItem *row = newRow(text);
+    model->appendRow(row);
+    rows.push_back(row);
+    texts.push_back(text);
+    stale = false;
+}
+
+void OrvTreeBox::AppendUnder(int head, const QString &text) {
+    Rows();
+    QStandardItem *parent = rows[static_cast<size_t>(head)];
+    // The new row goes after the head's last descendant.
+    size_t end = static_cast<size_t>(head) + 1;
+    for (; end < rows.size(); ++end) {
+        bool below = false;
+        for (QStandardItem *up = rows[end]->parent(); up && !below; up = up->parent()) below = up == parent;
+        if (!below) break;
+    }
+    QStandardItem *row = newRow(text);
+    parent->appendRow(row);
+    rows.insert(rows.begin() + static_cast<long>(end), row);
+    texts.insert(texts.begin() + static_cast<long>(end), text);
+    stale = false;
+    added(row);
+}
+
+void OrvTreeBox::Insert(int position, const QString &text) {
+    Rows();
+    QStandardItem *row = newRow(text);
+    if (position >= static_cast<int>(rows.size())) {
+        model->appendRow(row);
+        rows.push_back(row);
+        texts.push_back(text);
+    } else {
+        QStandardItem *there = rows[static_cast<size_t>(position)];
+        QStandardItem *parent = there->parent() ? there->parent() : model->invisibleRootItem();
+        parent->insertRow(there->row(), row);
+        rows.insert(rows.begin() + position, row);
+        texts.insert(texts.begin() + position, text);
+    }
+    stale = false;
+    added(row);
+}
+
+void OrvTreeBox::SetExpanded(QStandardItem *row, bool expanded) {
+    row->setData(!expanded, COLLAPSED);
+    if (expanded)
+        expand(row->index());
+    else
+        collapse(row->index());
 }
 
 int OrvTreeBox::Selected() {

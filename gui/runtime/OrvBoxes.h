@@ -64,17 +64,27 @@ public:
     explicit OrvTreeBox(QWidget *parent);
     QStandardItemModel *model;
     const std::vector<QStandardItem *> &Rows();
-    // The first row (in outline order) whose text is `text`, or null.
-    QStandardItem *Find(const QString &text);
+    // The position of the first row (in outline order) whose text is
+    // `text`, or -1.
+    int Find(const QString &text);
     int PositionOf(QStandardItem *item);  // in Rows(), or -1
-    static QStandardItem *NewRow(const QString &text);
+    // Adding rows keeps the full list as it is, instead of building it anew.
+    void AppendTop(const QString &text);
+    void AppendUnder(int head, const QString &text);  // head: a position in Rows()
+    void Insert(int position, const QString &text);   // before the row there, on its level
+    // Expanding and collapsing by position; the program's choice is kept for
+    // rows that have no sub-rows yet.
+    void SetExpanded(QStandardItem *row, bool expanded);
     int Selected();  // the selected row's position, or -1
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    static QStandardItem *newRow(const QString &text);
+    void added(QStandardItem *row);
     std::vector<QStandardItem *> rows;
+    std::vector<QString> texts;  // of the rows, for finding them by text
     bool stale = true;
 };
 
