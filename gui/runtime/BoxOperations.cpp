@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "FollowLayout.h"
 #include "OrvBoxes.h"
@@ -16,6 +17,10 @@ namespace {
 
 QString utf8(const char *text) { return QString::fromUtf8(text ? text : ""); }
 std::string bytes(const QString &text) { return text.toUtf8().toStdString(); }
+
+// The 0-based index of a 1-based position; the lowest position stays out of
+// every range instead of overflowing.
+int index0(int position) { return position == std::numeric_limits<int>::min() ? position : position - 1; }
 
 // Scroll bars of the option: 0 none, 2 horizontal, 3 both, anything else vertical.
 void scrollBars(QAbstractScrollArea *area, int option) {
@@ -47,6 +52,10 @@ void fill(OrvColumnModel::Cell *cell, const char *text, bool anyIcon) {
     }
     *cell = {utf8(text), OrvColumnModel::NoIcon};
 }
+
+// Before its selected row goes, a list lets go of the selection; Qt would
+// select a neighbour, where the program expects nothing selected.
+void unselect(QAbstractItemView *view) { view->selectionModel()->clear(); }
 
 }  // namespace
 
@@ -105,15 +114,22 @@ void OrvInterface::ListboxAdd(const char *id, const char *text) {
 }
 
 void OrvInterface::ListboxAdd(const char *id, int position, const char *text) {
-    if (auto *list = needList(this, id)) list->model->Insert(position - 1, utf8(text));
+    if (auto *list = needList(this, id)) list->model->Insert(index0(position), utf8(text));
 }
 
 void OrvInterface::RemoveItem(const char *id, const char *text) {
-    if (auto *list = Find<OrvListBox>(id)) list->model->RemoveText(utf8(text));
+    auto *list = Find<OrvListBox>(id);
+    if (!list) return;
+    const int selected = list->Selected();
+    if (selected >= 0 && list->model->At(selected) == utf8(text)) unselect(list);
+    list->model->RemoveText(utf8(text));
 }
 
 void OrvInterface::ListboxRemove(const char *id, int position) {
-    if (auto *list = needList(this, id)) list->model->Remove(position - 1);
+    auto *list = needList(this, id);
+    if (!list) return;
+    if (list->Selected() == index0(position)) unselect(list);
+    list->model->Remove(index0(position));
 }
 
 void OrvInterface::ClearItems(const char *id) {
@@ -128,7 +144,7 @@ void OrvInterface::ListboxSelect(const char *id, int position) {
         list->clearSelection();
         return;
     }
-    const QModelIndex at = list->model->index(position - 1);
+    const QModelIndex at = list->model->index(index0(position));
     list->selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect);
     list->scrollTo(at);
 }
@@ -146,7 +162,7 @@ std::string OrvInterface::ListboxGet(const char *id, int position) {
         ErrorGen(message);
         return std::string();
     }
-    return bytes(list->model->At(position - 1));
+    return bytes(list->model->At(index0(position)));
 }
 
 int OrvInterface::ListboxCount(const char *id) {
@@ -162,7 +178,7 @@ void OrvInterface::CreateItem(const char *id, const char *text) {
 }
 
 void OrvInterface::DropBoxRemove(const char *id, int position) {
-    if (auto *box = Find<OrvDropBox>(id)) box->Remove(position - 1);
+    if (auto *box = Find<OrvDropBox>(id)) box->Remove(index0(position));
 }
 
 void OrvInterface::DropBoxClear(const char *id) {
@@ -170,13 +186,13 @@ void OrvInterface::DropBoxClear(const char *id) {
 }
 
 void OrvInterface::DropBoxSelect(const char *id, int position) {
-    if (auto *box = Find<OrvDropBox>(id)) box->Select(position - 1);
+    if (auto *box = Find<OrvDropBox>(id)) box->Select(index0(position));
 }
 
 std::string OrvInterface::DropBoxGet(const char *id, int position) {
     auto *box = Find<OrvDropBox>(id);
     if (!box || box->combo->count() == 0) return std::string();
-    return bytes(box->combo->itemText(std::clamp(position - 1, 0, box->combo->count() - 1)));
+    return bytes(box->combo->itemText(std::clamp(index0(position), 0, box->combo->count() - 1)));
 }
 
 int OrvInterface::DropBoxCount(const char *id) {
@@ -215,6 +231,14 @@ void OrvInterface::TreeBox4(const char *id) {
 namespace {
 void removeRow(OrvTreeBox *tree, QStandardItem *row) {
     if (!row) return;
+    const QModelIndexList chosen = tree->selectionModel()->selectedIndexes();
+    if (!chosen.isEmpty()) {
+        for (QStandardItem *up = tree->model->itemFromIndex(chosen.first()); up; up = up->parent())
+            if (up == row) {
+                unselect(tree);
+                break;
+            }
+    }
     QStandardItem *parent = row->parent() ? row->parent() : tree->model->invisibleRootItem();
     parent->removeRow(row->row());
 }
@@ -232,7 +256,7 @@ void OrvInterface::TreeBox8(const char *id, int position) {
     if (!tree) return;
     const auto &all = tree->Rows();
     if (position >= 1 && position <= static_cast<int>(all.size()))
-        removeRow(tree, all[static_cast<size_t>(position - 1)]);
+        removeRow(tree, all[static_cast<size_t>(index0(position))]);
 }
 
 void OrvInterface::TreeBox9(const char *id, const char *head, const char *text) {
@@ -259,7 +283,7 @@ void OrvInterface::TreeBox7(const char *id, int position) {
     if (!tree) return;
     const auto &all = tree->Rows();
     if (position < 1 || position > static_cast<int>(all.size())) return;
-    QStandardItem *row = all[static_cast<size_t>(position - 1)];
+    QStandardItem *row = all[static_cast<size_t>(index0(position))];
     // A row inside a collapsed branch is shown first: its branches open.
     for (QStandardItem *up = row->parent(); up; up = up->parent()) tree->SetExpanded(up, true);
     tree->selectionModel()->setCurrentIndex(row->index(), QItemSelectionModel::ClearAndSelect);
@@ -289,7 +313,7 @@ std::string OrvInterface::TreeboxGet(const char *id, int position) {
     if (!tree) return std::string();
     const auto &all = tree->Rows();
     if (position < 1 || position > static_cast<int>(all.size())) return std::string();
-    return bytes(all[static_cast<size_t>(position - 1)]->text());
+    return bytes(all[static_cast<size_t>(index0(position))]->text());
 }
 
 int OrvInterface::TreeboxCount(const char *id) {
@@ -337,13 +361,16 @@ void OrvInterface::ColumnBoxAdd(const char *id, const char *column, int row, con
     const int at = box->model->FindColumn(utf8(column));
     if (at < 0) return;
     const bool existing = row >= 1 && row <= box->model->Count();
-    const int index = existing ? row - 1 : box->model->AppendRow();
+    const int index = existing ? index0(row) : box->model->AppendRow();
     fill(box->model->CellAt(index, at), text, true);
     if (existing) box->model->CellChanged(index, at);
 }
 
 void OrvInterface::ColumnBoxRemove(const char *id, int row) {
-    if (auto *box = Find<OrvColumnBox>(id)) box->model->Remove(row - 1);
+    auto *box = Find<OrvColumnBox>(id);
+    if (!box) return;
+    if (box->Selected() == index0(row)) unselect(box);
+    box->model->Remove(index0(row));
 }
 
 void OrvInterface::FileBoxClear(const char *id) {
@@ -358,7 +385,7 @@ void OrvInterface::ColumnBoxSelect(const char *id, int row) {
         box->clearSelection();
         return;
     }
-    const QModelIndex at = box->model->index(row - 1, 0);
+    const QModelIndex at = box->model->index(index0(row), 0);
     box->selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     box->scrollTo(at);
 }
@@ -379,7 +406,7 @@ std::string OrvInterface::ColumnBoxGet(const char *id, const char *column, int r
     if (!box) return std::string();
     const int at = box->model->FindColumn(utf8(column));
     if (at < 0 || row < 1 || row > box->model->Count()) return std::string();
-    const OrvColumnModel::Cell *cell = static_cast<const OrvColumnModel *>(box->model)->CellAt(row - 1, at);
+    const OrvColumnModel::Cell *cell = static_cast<const OrvColumnModel *>(box->model)->CellAt(index0(row), at);
     if (!cell) return std::string();
     if (cell->icon == OrvColumnModel::FileIcon) return "_Icon=_File";
     if (cell->icon == OrvColumnModel::FolderIcon) return "_Icon=_Folder";
