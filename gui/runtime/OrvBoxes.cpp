@@ -448,6 +448,7 @@ OrvColumnBox::OrvColumnBox(QWidget *parent) : QTreeView(parent), model(new OrvCo
     setTextElideMode(Qt::ElideRight);
     QHeaderView *top = header();
     top->setSectionsMovable(true);
+    top->setFirstSectionMovable(true);  // a tree view keeps its first column in place unless told
     top->setSectionsClickable(true);
     top->setStretchLastSection(false);
     top->setMinimumSectionSize(1);
