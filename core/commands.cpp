@@ -1,4 +1,5 @@
-// The command list and the run loop that walks it.
+// The command list and the run loop that walks it; the trace names and the
+// loop's dispatch come from the rows of core/commands.def.
 #include <cstring>
 
 #include "command_table.h"
@@ -11,6 +12,7 @@ Command *current = nullptr;
 Command *lastref = nullptr;
 Command *firstref = nullptr;
 int commandcount = 0;
+
 namespace {
 
 // The trace names are kept as one block of text and offsets into it: an
@@ -195,7 +197,8 @@ inline void push_free() { push()->type = stFREE; }
 
 }  // namespace
 
-void not_implemented(Command *cmd) {
+// Cold, and kept out of the run loop.
+[[gnu::cold, gnu::noinline]] void not_implemented(Command *cmd) {
     errorf(ERROR, "Command %s (%d, right before '%s') not implemented", trace_name(cmd->type), cmd->type,
            trace_name(cmd->type + 1));
 }

@@ -94,8 +94,7 @@ void OrvInterface::CreateButton(const QRect &frame, const char *id, const char *
     adopt(this, button, id, window);
 }
 
-void OrvInterface::CreateCheckBox(double x, double y, const char *id, const char *label, int value,
-                                  const char *view) {
+void OrvInterface::CreateCheckBox(double x, double y, const char *id, const char *label, int value, const char *view) {
     OrvWindow *window = nullptr;
     QWidget *parent = LookupView(view, &window);
     if (!parent) return;
@@ -139,13 +138,12 @@ void OrvInterface::CreateText(double x, double y, const char *id, const char *te
     adopt(this, label, id, window);
 }
 
-void OrvInterface::Slider(const QRect &frame, const char *id, const char *label, int min, int max,
-                          const char *view) {
+void OrvInterface::Slider(const QRect &frame, const char *id, const char *label, int min, int max, const char *view) {
     Slider(frame, id, label, min, max, "", view);
 }
 
-void OrvInterface::Slider(const QRect &frame, const char *id, const char *label, int min, int max,
-                          const char *options, const char *view) {
+void OrvInterface::Slider(const QRect &frame, const char *id, const char *label, int min, int max, const char *options,
+                          const char *view) {
     OrvWindow *window = nullptr;
     QWidget *parent = LookupView(view, &window);
     if (!parent) return;
@@ -168,8 +166,7 @@ void OrvInterface::ColorControl(double x, double y, const char *id, const char *
     adopt(this, control, id, window);
 }
 
-void OrvInterface::TextURL(double x, double y, const char *id, const char *text, const char *url,
-                           const char *view) {
+void OrvInterface::TextURL(double x, double y, const char *id, const char *text, const char *url, const char *view) {
     OrvWindow *window = nullptr;
     QWidget *parent = LookupView(view, &window);
     if (!parent) return;

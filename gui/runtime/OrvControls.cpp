@@ -22,7 +22,7 @@ std::string colon(const std::string &value) {
 
 void SendControlEvent(QWidget *widget, const std::string &rest) {
     if (auto *window = dynamic_cast<OrvWindow *>(widget->window()))
-        window->AddEvent(widget->objectName().toUtf8().toStdString() + rest);
+        window->AddEvent(widget->property("orvId").toByteArray().toStdString() + rest);
 }
 
 // ---------------------------------------------------------------------------
@@ -58,9 +58,14 @@ OrvTextControl::OrvTextControl(const QString &text, const QString &contents, QWi
     });
 }
 
+// The field outlives this object's own part while the window is taken down,
+// and losing the focus then would report to a half-destroyed control.
+OrvTextControl::~OrvTextControl() { disconnect(edit, nullptr, this, nullptr); }
+
 void OrvTextControl::SetLabel(const QString &text) {
     label->setText(text);
-    SetDivider(text.isEmpty() ? 0 : label->fontMetrics().horizontalAdvance(text) + 5);
+    // The field starts 5 pixels after the label, also after an empty one.
+    SetDivider(label->fontMetrics().horizontalAdvance(text) + 5);
 }
 
 void OrvTextControl::SetDivider(int x) {
@@ -205,8 +210,10 @@ void OrvSlider::paintEvent(QPaintEvent *) {
     }
     p.setPen(text);
     if (vertical) {
-        if (!maxLabel.isEmpty()) p.drawText(QRect(0, bar.top() - 6 - fm.height(), width(), fm.height()), Qt::AlignHCenter, maxLabel);
-        if (!minLabel.isEmpty()) p.drawText(QRect(0, bar.bottom() + 6, width(), fm.height()), Qt::AlignHCenter, minLabel);
+        if (!maxLabel.isEmpty())
+            p.drawText(QRect(0, bar.top() - 6 - fm.height(), width(), fm.height()), Qt::AlignHCenter, maxLabel);
+        if (!minLabel.isEmpty())
+            p.drawText(QRect(0, bar.bottom() + 6, width(), fm.height()), Qt::AlignHCenter, minLabel);
     } else {
         const int y = height() - fm.descent() - 1;
         if (!minLabel.isEmpty()) p.drawText(0, y, minLabel);

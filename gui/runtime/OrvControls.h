@@ -52,6 +52,7 @@ public:
 class OrvTextControl : public QWidget, public OrvControl {
 public:
     OrvTextControl(const QString &label, const QString &text, QWidget *parent);
+    ~OrvTextControl() override;
     void SetLabel(const QString &label) override;
     void SetDivider(int x);
     QLineEdit *edit;

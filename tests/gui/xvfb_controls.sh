@@ -53,6 +53,8 @@ click 160 60                     # the picture check box: on
 click 165 97                     # the link label
 click 300 22                     # into the text field
 xdotool type --delay 20 "hi Jo" && xdotool key Return && sleep 0.15
+click 300 132                    # into the field with hidden typing
+xdotool type --delay 20 "s3cret" && xdotool key Return && sleep 0.15
 # The slider's bar runs from x 17 to 292 in the window: 40% of it is 127.
 xdotool mousemove 67 240 mousedown 1 && sleep 0.05
 xdotool mousemove 120 240 && sleep 0.05 && xdotool mousemove 177 240 mouseup 1 && sleep 0.15
@@ -68,8 +70,8 @@ kill -0 $pid 2>/dev/null && fail "program did not end: $(cat "$work/out" "$work/
 wait $pid
 status=$?
 pid=
-expected='b|cb:ON|cb:OFF|r2|r1|pic:ON|tc:hi Jo|s:40|cc:100:0:0|corner|
-40 100 hi Jo'
+expected='b|cb:ON|cb:OFF|r2|r1|pic:ON|tc:hi Jo|pw:s3cret|s:40|cc:100:0:0|corner|
+40 100 hi Jo s3cret'
 [ "$(cat "$work/out")" = "$expected" ] || fail "output:
 $(cat "$work/out")
 --- expected:
