@@ -5,12 +5,19 @@
 #include <QKeyEvent>
 #include <QResizeEvent>
 #include <QStyle>
+#include <QTimer>
 #include <algorithm>
 #include <numeric>
 
 #include "OrvControls.h"
 
 namespace {
+
+// Rows appended reach the view at most once a frame: each time the view is
+// told, it lays out all its rows again, so telling it after every small
+// batch would cost in proportion to the square of the rows. The first rows
+// of an empty list show at once.
+int commitDelay(int shown) { return shown == 0 ? 0 : 16; }
 
 bool isReturn(QKeyEvent *event) { return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter; }
 
@@ -56,8 +63,7 @@ void OrvListModel::Append(const QString &text) {
     rows.push_back(text);
     if (commitPosted) return;
     commitPosted = true;
-    QMetaObject::invokeMethod(
-        this, [this]() { Commit(); }, Qt::QueuedConnection);
+    QTimer::singleShot(commitDelay(committed), this, [this]() { Commit(); });
 }
 
 void OrvListModel::Commit() {
@@ -347,8 +353,7 @@ int OrvColumnModel::AppendRow() {
     rows.emplace_back();
     if (!commitPosted) {
         commitPosted = true;
-        QMetaObject::invokeMethod(
-            this, [this]() { Commit(); }, Qt::QueuedConnection);
+        QTimer::singleShot(commitDelay(committed), this, [this]() { Commit(); });
     }
     return Count() - 1;
 }
