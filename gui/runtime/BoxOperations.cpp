@@ -2,6 +2,10 @@
 // changing, selecting, sorting and reading them. Positions the program gives
 // and reads are counted from 1; in a tree box they count every row, those in
 // collapsed branches included.
+#include <QApplication>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QScrollBar>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -22,8 +26,24 @@ std::string bytes(const QString &text) { return text.toUtf8().toStdString(); }
 // every range instead of overflowing.
 int index0(int position) { return position == std::numeric_limits<int>::min() ? position : position - 1; }
 
+// Scroll bars of lists are 14 pixels thick, whatever the style says: the
+// list and its scroll bars together fill the rectangle the program gave.
+class ListScrollBars : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override {
+        return metric == PM_ScrollBarExtent ? 14 : QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
 // Scroll bars of the option: 0 none, 2 horizontal, 3 both, anything else vertical.
 void scrollBars(QAbstractScrollArea *area, int option) {
+    static QPointer<QStyle> thin;
+    if (!thin) {
+        thin = new ListScrollBars;
+        thin->setParent(qApp);
+    }
+    area->verticalScrollBar()->setStyle(thin);
+    area->horizontalScrollBar()->setStyle(thin);
     const bool vertical = option != 0 && option != 2, horizontal = option == 2 || option == 3;
     area->setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     area->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
