@@ -115,6 +115,11 @@ void create_levelled(int type, char *digits, const char *word) {
 %type <symbol> function_or_array stringfunction_or_array symbol_or_lineno
 %type <fnum> number const
 
+/* One known conflict: "draw get a$, b$" followed by ", c$" inside a longer
+   statement is read as the three-argument "draw get a$, b$, c$" (the
+   shift); parentheses give the other reading. */
+%expect 1
+
 %left tOR
 %left tAND
 %precedence tNOT
@@ -337,6 +342,25 @@ statement:
     | tOPTION tCOLOUR string_expression ',' string_expression ',' expression ',' expression ',' expression { add(cOPTION2); }
     | tOPTION tSET string_expression ',' string_expression { add(cOPTION4); }
     | tOPTION tSET string_expression ',' string_expression ',' expression { add(cOPTION5); }
+    /* Views and drawing */
+    | tDRAW tTEXT expression ',' expression ',' string_expression ',' string_expression { add(cDRAWTEXT); }
+    | tDRAW tRECT expression ',' expression to expression ',' expression ',' string_expression { add(cDRAWRECT); }
+    | tDRAW tFLUSH string_expression { add(cDRAWCLEAR); }
+    | tDRAW tSET string_expression ',' string_expression { add(cDRAWSET1); }
+    | tDRAW tSET expression ',' string_expression { add(cDRAWSET2); }
+    | tDRAW tSET string_expression ',' expression { add(cDRAWSET3); }
+    | tVIEW expression ',' expression to expression ',' expression ',' string_expression ',' string_expression
+        { add(cVIEW); }
+    | tBOXVIEW expression ',' expression to expression ',' expression ',' string_expression ',' string_expression ','
+        expression ',' string_expression { add(cBOXVIEW); }
+    | tDRAW tDOT expression ',' expression ',' string_expression { add(cDOT); }
+    | tDRAW tLINE expression ',' expression to expression ',' expression ',' string_expression { add(cLINE); }
+    | tDRAW tCIRCLE expression ',' expression ',' expression ',' string_expression { add(cCIRCLE); }
+    | tDRAW tELLIPSE expression ',' expression ',' expression ',' expression ',' string_expression
+        { add(cDRAWELLIPSE); }
+    | tDRAW tCURVE expression ',' expression ',' expression ',' expression ',' expression ',' expression ','
+        expression ',' expression ',' string_expression { add(cDRAWCURVE); }
+    | tVIEW tDROPZONE string_expression { add(cDROPZONE); }
     | tLOCALIZE { add(cLOCALIZE); }
     ;
 
@@ -431,11 +455,15 @@ string_function:
     | tMESSAGE '(' ')' { create_function(fGETMESSAGES); }
     | tTEXTCONTROL tGET string_expression %prec tOR { create_function(fTEXTCONTROLGET); }
     | tCALENDAR tGET string_expression %prec tOR { create_function(fCALENDAR2); }
-    /* List, drop, tree and column boxes: get$ */
-    | tLISTBOX tGET string_expression ',' expression %prec tOR { create_function(fLISTBOXGET); }
-    | tDROPBOX tGET string_expression ',' expression %prec tOR { create_function(fDROPBOXGET); }
-    | tTREEBOX tGET string_expression ',' expression %prec tOR { create_function(fTREEBOXGET); }
-    | tCOLUMNBOX tGET string_expression ',' string_expression ',' expression %prec tOR { create_function(fCOLUMNBOXGET); }
+    | tMOUSE tMESSAGE string_expression %prec tEQU { create_function(fGETMOUSEMESSAGES); }
+    | tKEYBOARD tMESSAGE string_expression %prec tEQU { create_function(fKEYBOARDMESSAGES); }
+    | tDRAW tGET string_expression %prec tEQU { create_function(fDRAWGET3); }
+    /* List, drop, tree and column boxes: get$. Box queries end at a
+       comparison, as the drawing queries do. */
+    | tLISTBOX tGET string_expression ',' expression %prec tEQU { create_function(fLISTBOXGET); }
+    | tDROPBOX tGET string_expression ',' expression %prec tEQU { create_function(fDROPBOXGET); }
+    | tTREEBOX tGET string_expression ',' expression %prec tEQU { create_function(fTREEBOXGET); }
+    | tCOLUMNBOX tGET string_expression ',' string_expression ',' expression %prec tEQU { create_function(fCOLUMNBOXGET); }
     ;
 
 expression:
@@ -546,11 +574,27 @@ function:
     | tSPINCONTROL tGETNUM string_expression %prec tOR { create_function(fSPINCONTROLGET); }
     | tSLIDER tGETNUM string_expression %prec tOR { create_function(fSLIDERGET); }
     | tCOLORCONTROL tGETNUM string_expression ',' string_expression %prec tOR { create_function(fCOLORCONTROLGET); }
-    | tLISTBOX tCOUNT string_expression %prec tOR { create_function(fLISTBOXCOUNT); }
-    | tDROPBOX tCOUNT string_expression %prec tOR { create_function(fDROPBOXCOUNT); }
-    | tTREEBOX tCOUNT string_expression %prec tOR { create_function(fTREEBOXCOUNT); }
-    | tCOLUMNBOX tCOUNT string_expression %prec tOR { create_function(fCOLUMNBOXCOUNT); }
+    | tLISTBOX tCOUNT string_expression %prec tEQU { create_function(fLISTBOXCOUNT); }
+    | tDROPBOX tCOUNT string_expression %prec tEQU { create_function(fDROPBOXCOUNT); }
+    | tTREEBOX tCOUNT string_expression %prec tEQU { create_function(fTREEBOXCOUNT); }
+    | tCOLUMNBOX tCOUNT string_expression %prec tEQU { create_function(fCOLUMNBOXCOUNT); }
     | tNUMMESSAGE tMSEND string_expression ',' string_expression %prec tOR { create_function(fMESSAGESEND); }
+    | tDRAW tIMAGE expression ',' expression ',' string_expression ',' string_expression %prec tEQU
+        { create_function(fCREATEIMAGE); }
+    /* The drawing queries end at a comparison: `ismousein "v" = 1` compares
+       the answer, while a '+' still goes into the last string. */
+    /* The comma form of `to` is spelt out: after "x, y," a file name and a
+       coordinate can both follow, and only the token after them tells. */
+    | tDRAW tIMAGE expression ',' expression tTO expression ',' expression ',' string_expression ','
+        string_expression %prec tEQU { create_function(fCREATEIMAGE2); }
+    | tDRAW tIMAGE expression ',' expression ',' expression ',' expression ',' string_expression ','
+        string_expression %prec tEQU { create_function(fCREATEIMAGE2); }
+    | tSVG expression ',' expression to expression ',' expression ',' string_expression ',' string_expression
+        %prec tEQU { create_function(fCREATESVG); }
+    | tISMOUSEIN string_expression %prec tEQU { create_function(fISMOUSEIN); }
+    | tDRAW tGETNUM string_expression ',' string_expression ',' string_expression %prec tEQU
+        { create_function(fDRAWGET1); }
+    | tDRAW tGETNUM string_expression ',' string_expression %prec tEQU { create_function(fDRAWGET2); }
     ;
 
 number:

@@ -23,8 +23,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -91,7 +93,37 @@ public:
     void WindowSet(const char *option, int r, int g, int b, const char *id);
     void WindowSet(const char *option, double x, double y, const char *id);
     int WindowGet(const char *id, const char *option);
-    void DrawClear(const char *id, bool all);
+    void DrawClear(const char *id, bool quiet);
+    void DrawClear(const char *id) { DrawClear(id, false); }
+
+    // Views and drawing (OrvDrawing.cpp)
+    void View(const QRect &frame, const char *id, const char *view);
+    void BoxView(const QRect &frame, const char *id, const char *label, int border, const char *view);
+    void DrawText(double x, double y, const char *text, const char *view);
+    void DrawRect(double x1, double y1, double x2, double y2, const char *view);
+    void DrawDot(double x, double y, const char *view);
+    void DrawLine(double x1, double y1, double x2, double y2, const char *view);
+    void DrawCircle(double x, double y, double r, const char *view);
+    void DrawEllipse(double x, double y, double rx, double ry, const char *view);
+    void DrawCurve(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4,
+                   const char *view);
+    int CreateImage(double x, double y, const char *file, const char *view);
+    int CreateImage(double x1, double y1, double x2, double y2, const char *file, const char *view);
+    int CreateSVG(double x1, double y1, double x2, double y2, const char *file, const char *view);
+    void DrawSet1(const char *font, const char *view);
+    void DrawSet2(int outline, const char *pattern);
+    void DrawSet3(const char *option, int value);
+    double DrawGet(const char *option, const char *text, const char *view);
+    double DrawGet(const char *option, const char *view) { return DrawGet(option, "", view); }
+    std::string DrawGet(const char *option);
+    void DropZone(const char *view);
+    int IsMouseIn(const char *view);
+    std::string GetMouseMessages(const char *view);
+    std::string KeyboardMessages(const char *view);
+    // For tests: with ORV_GUI_SNAPSHOT naming a folder, a window's picture is
+    // saved there (as ID.ppm) when the program closes it.
+    void SaveSnapshot(OrvWindow *window);
+
     int MessageSend(const char *signature, const char *text);
     int DesktopParam(bool width);
     int MenuHeight();
@@ -221,7 +253,10 @@ public:
 
     OrvList viewList;
     std::vector<OrvWindow *> windows;
+    // Drawing state shared by all views.
     int drawAlpha = 255;
+    bool drawOutline = false;
+    std::array<uint8_t, 8> drawPattern = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
     // How many operations may wait in the queue before the interpreter waits.
     static constexpr size_t QUEUE_LIMIT = 4096;
 

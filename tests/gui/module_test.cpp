@@ -163,6 +163,47 @@ void *worker(void *) {
     m = CALL(oi_CheckMessages)();
     check(m.empty(), "dropped file that is gone", m);
 
+    // Files dropped on a drop-zone view: every one, named after the view; each
+    // drop replaces the last. A view that is no drop zone makes no such text.
+    CALL(oi_View)(10, 10, 60, 60, "zone", "w");
+    CALL(oi_DropZone)("zone");
+    CALL(oi_View)(70, 10, 90, 60, "plain", "w");
+    auto dropOn = [](const char *view, const QList<QUrl> &urls) {
+        bool accepted = false;
+        CALL(oi_Flush)();
+        QMetaObject::invokeMethod(
+            qApp,
+            [view, urls, &accepted]() {
+                QWidget *target = QApplication::topLevelWidgets().value(0)->findChild<QWidget *>(view);
+                if (!target) return;
+                QMimeData data;
+                data.setUrls(urls);
+                QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(target, &enter);
+                accepted = enter.isAccepted();
+                if (!accepted) return;
+                QDropEvent event(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(target, &event);
+            },
+            Qt::BlockingQueuedConnection);
+        return accepted;
+    };
+    check(dropOn("zone", {QUrl::fromLocalFile("/tmp/one"), QUrl("https://example.org/x"),
+                          QUrl::fromLocalFile("/tmp/two words")}),
+          "drop zone accepts files");
+    check(dropOn("zone", {QUrl::fromLocalFile("/tmp/three")}), "second drop");
+    m = CALL(oi_CheckMessages)();
+    check(m == "zone:_Dropped:/tmp/three|", "the second drop replaces the first", m);
+    check(dropOn("zone", {QUrl::fromLocalFile("/tmp/one"), QUrl::fromLocalFile("/tmp/two words")}), "two files");
+    m = CALL(oi_CheckMessages)();
+    check(m == "zone:_Dropped:/tmp/one|zone:_Dropped:/tmp/two words|", "every dropped file", m);
+    // (the window around it takes the drop, as files dropped on the application)
+    dropOn("plain", {QUrl::fromLocalFile("/tmp/one")});
+    m = CALL(oi_CheckMessages)();
+    check(m.find("_Dropped") == std::string::npos, "a plain view is no drop zone", m);
+    CALL(oi_WindowClear)("zone");
+    CALL(oi_WindowClear)("plain");
+
     // Close requests pile up; one message$ hands out at most 32767 characters.
     QMetaObject::invokeMethod(
         qApp,
