@@ -14,7 +14,10 @@ in this folder named after it, NAME or NAME@VARIANT:
   .in            standard input (default: none)
   .status        the exit status (default 0)
   .work-FILE     the exact content the run leaves in {work}/FILE
-Standard error must be empty. An example without a run fails the check.
+Standard error must be empty. An example without a run fails the check,
+unless it waits for a user and is driven by a test of its own: then
+NAME.tested-by names that test's script (relative to tests/), which must
+exist and start the example by its file name.
 """
 import glob
 import os
@@ -73,6 +76,12 @@ def main():
     stems = sorted(os.path.basename(p)[:-4] for p in glob.glob(os.path.join(HERE, "*.out")))
     failures = []
     for example in examples:
+        driver = read(os.path.join(HERE, example + ".tested-by"))
+        if driver is not None:
+            script = read(os.path.join(os.path.dirname(HERE), driver.strip()), "")
+            if example + ".orv" not in script:
+                failures.append(f"examples/{example}.orv: {driver.strip()} does not run it")
+            continue
         if not any(s == example or s.startswith(example + "@") for s in stems):
             failures.append(f"examples/{example}.orv is not run by any test (add tests/examples/{example}.out)")
     for stem in stems:
