@@ -277,6 +277,40 @@ statement:
     | tWINDOW tHIDE string_expression { add(cWINHIDE); }
     | tDRAW tSET string_expression ',' expression ',' expression ',' expression ',' string_expression { add(cWINSET2); }
     | tVIEW tREMOVE string_expression { add(cWINCLEAR); }
+    /* List, drop, tree and column boxes */
+    | tLISTBOX expression ',' expression to expression ',' expression ',' string_expression ',' expression ',' string_expression { add(cCREATELISTBOX); }
+    | tLISTBOX tCLEAR string_expression { add(cCLEARITEMS); }
+    | tLISTBOX tADD string_expression ',' string_expression { add(cLISTBOXADD1); }
+    | tLISTBOX tADD string_expression ',' expression ',' string_expression { add(cLISTBOXADD2); }
+    | tLISTBOX tREMOVE string_expression ',' string_expression { add(cREMOVEITEM); }
+    | tLISTBOX tREMOVE string_expression ',' expression { add(cLISTBOXREMOVE); }
+    | tLISTBOX tSELECT string_expression ',' expression { add(cLISTBOXSELECT); }
+    | tLISTBOX tSORT string_expression { add(cLISTSORT); }
+    | tDROPBOX expression ',' expression to expression ',' expression ',' string_expression ',' string_expression ',' string_expression { add(cCREATEDROPBOX); }
+    | tDROPBOX tADD string_expression ',' string_expression { add(cCREATEITEM); }
+    | tDROPBOX tCLEAR string_expression { add(cDROPBOXCLEAR); }
+    | tDROPBOX tREMOVE string_expression ',' expression { add(cDROPBOXREMOVE); }
+    | tDROPBOX tSELECT string_expression ',' expression { add(cDROPBOXSELECT); }
+    | tTREEBOX expression ',' expression to expression ',' expression ',' string_expression ',' expression ',' string_expression { add(cTREEBOX1); }
+    | tTREEBOX tADD string_expression ',' string_expression { add(cTREEBOX2); }
+    | tTREEBOX tADD string_expression ',' string_expression ',' string_expression ',' expression { add(cTREEBOX3); }
+    | tTREEBOX tADD string_expression ',' string_expression ',' expression { add(cTREEBOX12); }
+    | tTREEBOX tCLEAR string_expression { add(cTREEBOX4); }
+    | tTREEBOX tREMOVE string_expression ',' string_expression { add(cTREEBOX5); }
+    | tTREEBOX tREMOVE string_expression ',' expression { add(cTREEBOX8); }
+    | tTREEBOX tREMOVE string_expression ',' string_expression ',' string_expression { add(cTREEBOX9); }
+    | tTREEBOX tSELECT string_expression ',' expression { add(cTREEBOX7); }
+    | tTREEBOX tEXPAND string_expression ',' string_expression { add(cTREEBOX10); }
+    | tTREEBOX tCOLLAPSE string_expression ',' string_expression { add(cTREEBOX11); }
+    | tTREEBOX tSORT string_expression { add(cTREESORT); }
+    | tCOLUMNBOX expression ',' expression to expression ',' expression ',' string_expression ',' expression ',' string_expression { add(cFILEBOX); }
+    | tCOLUMNBOX tCOLUMN string_expression ',' string_expression ',' expression ',' expression ',' string_expression { add(cFILEBOXADD2); }
+    | tCOLUMNBOX tADD string_expression ',' string_expression ',' string_expression { add(cFILEBOXADD1); }
+    | tCOLUMNBOX tADD string_expression ',' string_expression ',' expression ',' string_expression { add(cCOLUMNBOXADD); }
+    | tCOLUMNBOX tREMOVE string_expression ',' expression { add(cCOLUMNBOXREMOVE); }
+    | tCOLUMNBOX tCLEAR string_expression { add(cFILEBOXCLEAR); }
+    | tCOLUMNBOX tSELECT string_expression ',' expression { add(cCOLUMNBOXSELECT); }
+    | tCOLUMNBOX tCOLOUR string_expression ',' string_expression ',' expression ',' expression ',' expression { add(cCOLUMNBOXCOLOR); }
     /* Controls */
     | tBUTTON expression ',' expression to expression ',' expression ',' string_expression ',' string_expression ',' string_expression { add(cCREATEBUTTON); }
     | tBUTTON tIMAGE expression ',' expression ',' string_expression ',' string_expression ',' string_expression ',' string_expression ',' string_expression { add(cBUTTONIMAGE); }
@@ -450,6 +484,12 @@ string_function:
     | tDRAW tGET string_expression %prec tEQU { create_function(fDRAWGET3); }
     | tPOPUPMENU expression ',' expression ',' string_expression ',' string_expression %prec tEQU
         { create_function(fPOPUPMENU); }
+    /* List, drop, tree and column boxes: get$. Box queries end at a
+       comparison, as the drawing queries do. */
+    | tLISTBOX tGET string_expression ',' expression %prec tEQU { create_function(fLISTBOXGET); }
+    | tDROPBOX tGET string_expression ',' expression %prec tEQU { create_function(fDROPBOXGET); }
+    | tTREEBOX tGET string_expression ',' expression %prec tEQU { create_function(fTREEBOXGET); }
+    | tCOLUMNBOX tGET string_expression ',' string_expression ',' expression %prec tEQU { create_function(fCOLUMNBOXGET); }
     ;
 
 expression:
@@ -560,6 +600,10 @@ function:
     | tSPINCONTROL tGETNUM string_expression %prec tOR { create_function(fSPINCONTROLGET); }
     | tSLIDER tGETNUM string_expression %prec tOR { create_function(fSLIDERGET); }
     | tCOLORCONTROL tGETNUM string_expression ',' string_expression %prec tOR { create_function(fCOLORCONTROLGET); }
+    | tLISTBOX tCOUNT string_expression %prec tEQU { create_function(fLISTBOXCOUNT); }
+    | tDROPBOX tCOUNT string_expression %prec tEQU { create_function(fDROPBOXCOUNT); }
+    | tTREEBOX tCOUNT string_expression %prec tEQU { create_function(fTREEBOXCOUNT); }
+    | tCOLUMNBOX tCOUNT string_expression %prec tEQU { create_function(fCOLUMNBOXCOUNT); }
     | tNUMMESSAGE tMSEND string_expression ',' string_expression %prec tOR { create_function(fMESSAGESEND); }
     | tDRAW tIMAGE expression ',' expression ',' string_expression ',' string_expression %prec tEQU
         { create_function(fCREATEIMAGE); }

@@ -24,6 +24,10 @@ enum WidgetClass : unsigned {
     wSTACKVIEW = 1u << 25,
     wSPLITVIEW = 1u << 26,
     wSCROLLVIEW = 1u << 27,
+    wLISTBOX = 1u << 15,
+    wDROPBOX = 1u << 16,
+    wTREEBOX = 1u << 17,
+    wCOLUMNBOX = 1u << 18,
     wOTHER = 1u << 31,  // anything a later family adds before it has a bit
 };
 

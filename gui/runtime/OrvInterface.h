@@ -129,6 +129,49 @@ public:
     int MenuHeight();  // MenuOperations.cpp
     int ScrollbarWidth();
 
+    // List, drop, tree and column boxes (BoxOperations.cpp)
+    void CreateListBox(const QRect &frame, const char *id, int scrollbars, const char *view);
+    void ListboxAdd(const char *id, const char *text);
+    void ListboxAdd(const char *id, int position, const char *text);
+    void RemoveItem(const char *id, const char *text);
+    void ListboxRemove(const char *id, int position);
+    void ClearItems(const char *id);
+    void ListboxSelect(const char *id, int position);
+    void ListSort(const char *id);
+    std::string ListboxGet(const char *id, int position);
+    int ListboxCount(const char *id);
+    void CreateDropBox(const QRect &frame, const char *id, const char *label, const char *view);
+    void CreateItem(const char *id, const char *text);
+    void DropBoxRemove(const char *id, int position);
+    void DropBoxClear(const char *id);
+    void DropBoxSelect(const char *id, int position);
+    std::string DropBoxGet(const char *id, int position);
+    int DropBoxCount(const char *id);
+    void TreeBox1(const QRect &frame, const char *id, int scrollbars, const char *view);
+    void TreeBox2(const char *id, const char *text);
+    void TreeBox3(const char *id, const char *head, const char *text, int expanded);
+    void TreeBox12(const char *id, const char *text, int position);
+    void TreeBox4(const char *id);
+    void TreeBox5(const char *id, const char *text);
+    void TreeBox8(const char *id, int position);
+    void TreeBox9(const char *id, const char *head, const char *text);
+    void TreeBox7(const char *id, int position);
+    void TreeBox10(const char *id, const char *head);
+    void TreeBox11(const char *id, const char *head);
+    void TreeSort(const char *id);
+    std::string TreeboxGet(const char *id, int position);
+    int TreeboxCount(const char *id);
+    void FileBox(const QRect &frame, const char *id, int scrollbars, const char *view);
+    void FileBoxAdd(const char *id, const char *name, double minimumWidth, double width, const char *options);
+    void FileBoxAdd(const char *id, const char *column, const char *text);
+    void ColumnBoxAdd(const char *id, const char *column, int row, const char *text);
+    void ColumnBoxRemove(const char *id, int row);
+    void FileBoxClear(const char *id);
+    void ColumnBoxSelect(const char *id, int row);
+    void ColumnBoxColor(const char *id, const char *option, int r, int g, int b);
+    std::string ColumnBoxGet(const char *id, const char *column, int row);
+    int ColumnBoxCount(const char *id);
+
     // Controls (ControlOperations.cpp)
     void CreateButton(const QRect &frame, const char *id, const char *label, const char *view);
     void CreateCheckBox(double x, double y, const char *id, const char *label, int value, const char *view);
