@@ -128,6 +128,9 @@ void create_levelled(int type, char *digits, const char *word) {
 %left '*' '/'
 %left tPOW
 %precedence UMINUS
+/* A query with an optional last argument (textedit get$ id$[, line]) takes a
+   following ',' as the start of that argument. */
+%precedence ','
 
 %%
 
@@ -304,6 +307,15 @@ statement:
     | tOPTION tSET string_expression ',' string_expression { add(cOPTION4); }
     | tOPTION tSET string_expression ',' string_expression ',' expression { add(cOPTION5); }
     | tLOCALIZE { add(cLOCALIZE); }
+    /* Text editor */
+    | tTEXTEDIT expression ',' expression to expression ',' expression ',' string_expression ',' expression ',' string_expression { add(cTEXTEDIT); }
+    | tTEXTEDIT tADD string_expression ',' string_expression { add(cTEXTADD); }
+    | tTEXTEDIT tSET string_expression ',' string_expression { add(cTEXTSET); }
+    | tTEXTEDIT tSET string_expression ',' string_expression ',' expression { add(cTEXTSET2); }
+    | tTEXTEDIT tSET string_expression ',' string_expression ',' string_expression { add(cTEXTSET3); }
+    | tTEXTEDIT tCOLOUR string_expression ',' string_expression ',' string_expression { add(cTEXTCOLOR1); }
+    | tTEXTEDIT tCOLOUR string_expression ',' string_expression ',' expression ',' expression ',' expression { add(cTEXTCOLOR2); }
+    | tTEXTEDIT tCLEAR string_expression { add(cTEXTCLEAR); }
     ;
 
 assignment:
@@ -397,6 +409,8 @@ string_function:
     | tMESSAGE '(' ')' { create_function(fGETMESSAGES); }
     | tTEXTCONTROL tGET string_expression %prec tOR { create_function(fTEXTCONTROLGET); }
     | tCALENDAR tGET string_expression %prec tOR { create_function(fCALENDAR2); }
+    | tTEXTEDIT tGET string_expression %prec tOR { create_function(fTEXTGET); }
+    | tTEXTEDIT tGET string_expression ',' expression %prec tOR { create_function(fTEXTGET3); }
     ;
 
 expression:
@@ -507,6 +521,9 @@ function:
     | tSPINCONTROL tGETNUM string_expression %prec tOR { create_function(fSPINCONTROLGET); }
     | tSLIDER tGETNUM string_expression %prec tOR { create_function(fSLIDERGET); }
     | tCOLORCONTROL tGETNUM string_expression ',' string_expression %prec tOR { create_function(fCOLORCONTROLGET); }
+    | tTEXTEDIT tGETNUM string_expression ',' string_expression %prec tOR { create_function(fTEXTGET2); }
+    | tTEXTEDIT tGETNUM string_expression ',' string_expression ',' expression %prec tOR { create_function(fTEXTGET4); }
+    | tTEXTEDIT tGETNUM string_expression ',' string_expression ',' string_expression %prec tOR { create_function(fTEXTGET5); }
     | tNUMMESSAGE tMSEND string_expression ',' string_expression %prec tOR { create_function(fMESSAGESEND); }
     ;
 

@@ -19,6 +19,7 @@ enum WidgetClass : unsigned {
     wCALENDAR = 1u << 12,
     wPICTUREBUTTON = 1u << 13,
     wPICTURECHECKBOX = 1u << 14,
+    wTEXTEDIT = 1u << 19,
     wOTHER = 1u << 31,  // anything a later family adds before it has a bit
 };
 

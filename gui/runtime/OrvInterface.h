@@ -47,6 +47,7 @@ struct SignalHold {
 class QWidget;
 class OrvWindow;
 class OrvView;
+class OrvText;
 
 class OrvInterface : public QObject {
 public:
@@ -133,6 +134,23 @@ public:
     void SetOption(const char *id, const char *option);
     void SetOption(const char *id, const char *option, int r, int g, int b);
     void SetOption(const char *option, const QRect &frame);
+
+    // Text editor (TextOperations.cpp)
+    void TextEdit(const QRect &frame, const char *id, int scrollbars, const char *view);
+    void TextAdd(const char *id, const char *text);
+    void TextSet(const char *id, const char *option);
+    void TextSet(const char *id, const char *option, int value);
+    void TextSet(const char *id, const char *option, const char *value);
+    void TextColor(const char *id, const char *option, const char *word);
+    void TextColor(const char *id, const char *option, int r, int g, int b);
+    void TextClear(const char *id);
+    std::string TextGet(const char *id);
+    std::string TextGet(const char *id, int line);
+    int TextGet(const char *id, const char *option);
+    double TextGet(const char *id, const char *option, int n);
+    int TextGet(const char *id, const char *option, const char *text);
+    // The editor named `id`; null after reporting it as not a "TEXTEDIT".
+    OrvText *FindText(const char *id);
 
     // Naming errors: remembered here, reported by Call() on the interpreter thread.
     void Error(const char *name, const char *kind);
