@@ -247,6 +247,17 @@ void gui_function(Command *cmd, int kind) {
 #undef GUI_STATEMENT
 #undef GUI_QUERY
         case fNUMWINDOWS: push_number(winopened); return;
+        case fTEXTGET3: {  // textedit get$ id$, line
+            const int line = saturating_int(pop_value());
+            const char *id = pop_text();
+            if (!have_window() || !tell_line(cmd)) {
+                push_string("");
+                return;
+            }
+            const char *text = OI(oi_TextGet3)(id, line);
+            push_string(text ? text : "");
+            return;
+        }
         case fGETMESSAGES: push_string(getmessages(cmd)); return;
         case fMESSAGESEND: {
             const char *text = pop_text();

@@ -229,6 +229,7 @@ void OrvInterface::Queue(std::function<void()> f) {
         std::lock_guard<std::mutex> hold(lock);
         if (ended) return;
         queue.push_back({issueLine, issueLibrary, std::move(f)});
+        ++issued;
         waiting = queue.size();
         if (!drainPosted) {
             drainPosted = true;

@@ -64,6 +64,9 @@ public:
     R Call(F f, R fallback);
     // Queues `f` for the GUI thread; waits for the queue when it is long.
     void Queue(std::function<void()> f);
+    // How many operations have been queued so far: a value read back earlier
+    // is still current while this has not moved (and the GUI changed nothing).
+    unsigned long Issued() const { return issued; }
     // Waits until everything queued has been done; stops the interpreter when
     // an operation reported an error.
     void Flush();
@@ -230,6 +233,7 @@ private:
         std::function<void()> run;
     };
     std::vector<Pending> queue;
+    unsigned long issued = 0;  // interpreter thread
     bool drainPosted = false;
 
     // Widgets by id; entries of widgets gone are dropped as they are met.

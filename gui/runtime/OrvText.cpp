@@ -94,15 +94,15 @@ void OrvHighlighter::highlightBlock(const QString &text) {
             s = e;
         }
     }
-    // One format per run of the same colour.
+    // One format per run of the same colour. Text in the text colour keeps
+    // the plain format: the editor's palette gives it that colour.
     QTextCharFormat formats[6];
-    formats[0].setForeground(editor->textColour);
     for (int k = 0; k < 4; ++k) formats[k + 1].setForeground(editor->listColour[k]);
     formats[5].setForeground(editor->charColour);
     for (int i = 0; i < n;) {
         int j = i + 1;
         while (j < n && colourOf[j] == colourOf[i]) ++j;
-        setFormat(i, j - i, formats[colourOf[i]]);
+        if (colourOf[i]) setFormat(i, j - i, formats[colourOf[i]]);
         i = j;
     }
 }
@@ -133,6 +133,7 @@ OrvText::OrvText(const QRect &frame, int scrollbars, QWidget *parent) : QPlainTe
 }
 
 void OrvText::contentsChanged() {
+    ++*stamp;
     // Colouring changes formats only; the revision moves with the text.
     const int now = document()->revision();
     if (now != revision) changed = true;

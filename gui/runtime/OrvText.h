@@ -8,6 +8,8 @@
 #include <QPlainTextEdit>
 #include <QSyntaxHighlighter>
 #include <array>
+#include <atomic>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -86,6 +88,10 @@ public:
     int LineHeight(int n) const;
 
     bool hasVertical = false, hasHorizontal = false;
+    // Moves whenever the document changes and when the editor goes: what was
+    // read from it before is out of date once this has moved.
+    std::shared_ptr<std::atomic<unsigned>> stamp = std::make_shared<std::atomic<unsigned>>(0);
+    ~OrvText() override { ++*stamp; }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -1,7 +1,10 @@
 // The text editor operations: creating an editor, changing its text, colours
 // and options, and reading its text, lines and state.
 #include <QScrollBar>
+#include <QTextBlock>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "FollowLayout.h"
 #include "OrvInterface.h"
@@ -174,4 +177,71 @@ int OrvInterface::TextGet(const char *id, const char *option, const char *text) 
         case 1: return editor->Find(utf8(text), false);
         default: ErrorGen("Unknown option"); return -1;
     }
+}
+
+// ---------------------------------------------------------------------------
+// Reading lines in a row: each wait for the GUI thread brings the lines after
+// the one asked for too (a bounded number of them), which later reads take
+// while nothing has changed.
+
+namespace {
+
+struct LineRead {
+    bool found = false;
+    std::shared_ptr<std::atomic<unsigned>> stamp;
+    unsigned value = 0;
+    int lines = 0;                       // how many lines the text has
+    std::vector<std::string> following;  // the line asked for and those after it
+};
+
+// Interpreter thread only.
+struct LineCache {
+    std::string id;
+    unsigned long issued = 0;
+    int first = 0;
+    LineRead read;
+} cache;
+
+constexpr int PREFETCH_LINES = 256;
+constexpr size_t PREFETCH_BYTES = 16384;
+
+}  // namespace
+
+OI_EXPORT const char *oi_TextGet3(const char *id, int line) {
+    static std::string buffer;
+    OrvInterface *a = orvApplication;
+    const std::string name = id ? id : "";
+    const unsigned long issued = a->Issued();
+    if (cache.read.found && cache.id == name && cache.issued == issued &&
+        cache.read.stamp->load() == cache.read.value && line >= cache.first &&
+        line - cache.first < static_cast<int>(cache.read.following.size())) {
+        buffer = cache.read.following[line - cache.first];
+        return buffer.c_str();
+    }
+    LineRead read = a->Call(
+        [a, name, line]() {
+            LineRead r;
+            OrvText *editor = a->FindText(name.c_str());
+            if (!editor) return r;
+            r.found = true;
+            r.stamp = editor->stamp;
+            r.value = r.stamp->load();
+            r.lines = editor->CountLines();
+            if (line < 1 || line > r.lines) return r;
+            size_t bytes = 0;
+            QTextBlock block = editor->document()->findBlockByNumber(line - 1);
+            for (int k = 0; k < PREFETCH_LINES && block.isValid() && (k == 0 || bytes < PREFETCH_BYTES); ++k) {
+                r.following.push_back(block.text().toUtf8().toStdString());
+                bytes += r.following.back().size();
+                block = block.next();
+            }
+            return r;
+        },
+        LineRead());
+    buffer = read.following.empty() ? std::string() : read.following.front();
+    cache.id = name;
+    cache.issued = issued;
+    cache.first = line;
+    cache.read = std::move(read);
+    return buffer.c_str();
 }
