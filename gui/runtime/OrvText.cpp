@@ -193,14 +193,37 @@ std::string OrvText::Line(int n) const {
     return document()->findBlockByNumber(n - 1).text().toUtf8().toStdString();
 }
 
+// Lines longer than this are not wrapped: Qt's wrapping of one line costs
+// time in proportion to its length squared (a 5 MB line: minutes).
+constexpr qsizetype LONGEST_WRAPPED_LINE = 100000;
+
+void OrvText::noteLongLines(const QString &text) {
+    if (text.size() <= LONGEST_WRAPPED_LINE || longLines) return;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = text.indexOf(u'\n', start);
+        if (end < 0) end = text.size();
+        if (end - start > LONGEST_WRAPPED_LINE) {
+            longLines = true;
+            applyWrap();
+            return;
+        }
+        start = end + 1;
+    }
+}
+
 void OrvText::SetText(const QString &text) {
+    longLines = false;
+    noteLongLines(text);
     setPlainText(text);
+    applyWrap();
     changed = true;
 }
 
 void OrvText::Insert(const QString &text) {
     QTextCursor cursor = textCursor();
     cursor.setPosition(cursor.selectionStart());
+    noteLongLines(text);
     cursor.insertText(text);
     setTextCursor(cursor);
     changed = true;
@@ -256,7 +279,7 @@ void OrvText::SetTextWidth(int width) {
 }
 
 void OrvText::applyWrap() {
-    setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    setLineWrapMode(wrap && !longLines ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
     // A text narrower than the view wraps at its own width: the rest of the
     // view stays empty.
     int right = 0;

@@ -99,6 +99,8 @@ protected:
 
 private:
     void applyWrap();
+    // Turns wrapping off for good when `text` holds a very long line.
+    void noteLongLines(const QString &text);
     void applyFont();
     void controlMove(bool forward, bool shift);
     void contentsChanged();
@@ -111,6 +113,7 @@ private:
     bool asciiChar[128] = {};
     bool autoindent = false;
     bool wrap = true;
+    bool longLines = false;  // the text has held a line too long to wrap
     int textWidth = 0;  // 0: the width of the view
     int fontSize = 12;
     QString fontFamily;

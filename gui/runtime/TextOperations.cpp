@@ -214,8 +214,8 @@ OI_EXPORT const char *oi_TextGet3(const char *id, int line) {
     const unsigned long issued = a->Issued();
     if (cache.read.found && cache.id == name && cache.issued == issued &&
         cache.read.stamp->load() == cache.read.value && line >= cache.first &&
-        line - cache.first < static_cast<int>(cache.read.following.size())) {
-        buffer = cache.read.following[line - cache.first];
+        static_cast<long>(line) - cache.first < static_cast<long>(cache.read.following.size())) {
+        buffer = cache.read.following[static_cast<size_t>(line - cache.first)];
         return buffer.c_str();
     }
     LineRead read = a->Call(
