@@ -115,6 +115,7 @@ void create_levelled(int type, char *digits, const char *word) {
 %type <symbol> function_or_array stringfunction_or_array symbol_or_lineno
 %type <fnum> number const
 
+
 %left tOR
 %left tAND
 %precedence tNOT
@@ -128,8 +129,10 @@ void create_levelled(int type, char *digits, const char *word) {
 %left '*' '/'
 %left tPOW
 %precedence UMINUS
-/* A query with an optional last argument (textedit get$ id$[, line]) takes a
-   following ',' as the start of that argument. */
+/* A query with an optional last argument takes a following ',' as the start
+   of that argument: "textedit get$ id$, n" reads the line n, and "draw get
+   a$, b$" followed by ", c$" inside a longer statement is the three-argument
+   "draw get a$, b$, c$". Parentheses give the other reading. */
 %precedence ','
 
 %%
@@ -306,6 +309,25 @@ statement:
     | tOPTION tCOLOUR string_expression ',' string_expression ',' expression ',' expression ',' expression { add(cOPTION2); }
     | tOPTION tSET string_expression ',' string_expression { add(cOPTION4); }
     | tOPTION tSET string_expression ',' string_expression ',' expression { add(cOPTION5); }
+    /* Views and drawing */
+    | tDRAW tTEXT expression ',' expression ',' string_expression ',' string_expression { add(cDRAWTEXT); }
+    | tDRAW tRECT expression ',' expression to expression ',' expression ',' string_expression { add(cDRAWRECT); }
+    | tDRAW tFLUSH string_expression { add(cDRAWCLEAR); }
+    | tDRAW tSET string_expression ',' string_expression { add(cDRAWSET1); }
+    | tDRAW tSET expression ',' string_expression { add(cDRAWSET2); }
+    | tDRAW tSET string_expression ',' expression { add(cDRAWSET3); }
+    | tVIEW expression ',' expression to expression ',' expression ',' string_expression ',' string_expression
+        { add(cVIEW); }
+    | tBOXVIEW expression ',' expression to expression ',' expression ',' string_expression ',' string_expression ','
+        expression ',' string_expression { add(cBOXVIEW); }
+    | tDRAW tDOT expression ',' expression ',' string_expression { add(cDOT); }
+    | tDRAW tLINE expression ',' expression to expression ',' expression ',' string_expression { add(cLINE); }
+    | tDRAW tCIRCLE expression ',' expression ',' expression ',' string_expression { add(cCIRCLE); }
+    | tDRAW tELLIPSE expression ',' expression ',' expression ',' expression ',' string_expression
+        { add(cDRAWELLIPSE); }
+    | tDRAW tCURVE expression ',' expression ',' expression ',' expression ',' expression ',' expression ','
+        expression ',' expression ',' string_expression { add(cDRAWCURVE); }
+    | tVIEW tDROPZONE string_expression { add(cDROPZONE); }
     | tLOCALIZE { add(cLOCALIZE); }
     /* Text editor */
     | tTEXTEDIT expression ',' expression to expression ',' expression ',' string_expression ',' expression ',' string_expression { add(cTEXTEDIT); }
@@ -409,6 +431,9 @@ string_function:
     | tMESSAGE '(' ')' { create_function(fGETMESSAGES); }
     | tTEXTCONTROL tGET string_expression %prec tOR { create_function(fTEXTCONTROLGET); }
     | tCALENDAR tGET string_expression %prec tOR { create_function(fCALENDAR2); }
+    | tMOUSE tMESSAGE string_expression %prec tEQU { create_function(fGETMOUSEMESSAGES); }
+    | tKEYBOARD tMESSAGE string_expression %prec tEQU { create_function(fKEYBOARDMESSAGES); }
+    | tDRAW tGET string_expression %prec tEQU { create_function(fDRAWGET3); }
     | tTEXTEDIT tGET string_expression %prec tOR { create_function(fTEXTGET); }
     | tTEXTEDIT tGET string_expression ',' expression %prec tOR { create_function(fTEXTGET3); }
     ;
@@ -525,6 +550,22 @@ function:
     | tTEXTEDIT tGETNUM string_expression ',' string_expression ',' expression %prec tOR { create_function(fTEXTGET4); }
     | tTEXTEDIT tGETNUM string_expression ',' string_expression ',' string_expression %prec tOR { create_function(fTEXTGET5); }
     | tNUMMESSAGE tMSEND string_expression ',' string_expression %prec tOR { create_function(fMESSAGESEND); }
+    | tDRAW tIMAGE expression ',' expression ',' string_expression ',' string_expression %prec tEQU
+        { create_function(fCREATEIMAGE); }
+    /* The drawing queries end at a comparison: `ismousein "v" = 1` compares
+       the answer, while a '+' still goes into the last string. */
+    /* The comma form of `to` is spelt out: after "x, y," a file name and a
+       coordinate can both follow, and only the token after them tells. */
+    | tDRAW tIMAGE expression ',' expression tTO expression ',' expression ',' string_expression ','
+        string_expression %prec tEQU { create_function(fCREATEIMAGE2); }
+    | tDRAW tIMAGE expression ',' expression ',' expression ',' expression ',' string_expression ','
+        string_expression %prec tEQU { create_function(fCREATEIMAGE2); }
+    | tSVG expression ',' expression to expression ',' expression ',' string_expression ',' string_expression
+        %prec tEQU { create_function(fCREATESVG); }
+    | tISMOUSEIN string_expression %prec tEQU { create_function(fISMOUSEIN); }
+    | tDRAW tGETNUM string_expression ',' string_expression ',' string_expression %prec tEQU
+        { create_function(fDRAWGET1); }
+    | tDRAW tGETNUM string_expression ',' string_expression %prec tEQU { create_function(fDRAWGET2); }
     ;
 
 number:

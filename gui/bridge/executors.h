@@ -3,6 +3,9 @@
 // against the interpreter side's copy of the registry.
 #pragma once
 
+#include <chrono>
+#include <thread>
+
 #include "bridge.h"
 #include "gui_mirror.h"
 #include "gui_table.h"
@@ -28,6 +31,7 @@ struct Precheck {
 #define ORV_POP_Text(i) const char *v##i = pop_text();
 #define ORV_POP_LText ORV_POP_Text
 #define ORV_POP_View ORV_POP_Text
+#define ORV_POP_Draw ORV_POP_Text
 #define ORV_POP_New ORV_POP_Text
 #define ORV_POP_Id ORV_POP_Text
 #define ORV_POP_Need ORV_POP_Text
@@ -40,6 +44,7 @@ struct Precheck {
 #define ORV_PASS_Text(i) v##i
 #define ORV_PASS_LText(i) _L(v##i)
 #define ORV_PASS_View(i) v##i
+#define ORV_PASS_Draw(i) v##i
 #define ORV_PASS_New(i) v##i
 #define ORV_PASS_Id(i) v##i
 #define ORV_PASS_Need(i) v##i
@@ -50,6 +55,7 @@ struct Precheck {
 #define ORV_RAW_Text(i) v##i
 #define ORV_RAW_LText(i) v##i
 #define ORV_RAW_View(i) v##i
+#define ORV_RAW_Draw(i) v##i
 #define ORV_RAW_New(i) v##i
 #define ORV_RAW_Id(i) v##i
 #define ORV_RAW_Need(i) v##i
@@ -62,6 +68,7 @@ struct Precheck {
 #define ORV_CHECK_Text(i)
 #define ORV_CHECK_LText(i)
 #define ORV_CHECK_View(i) &&mirror_view_ok(v##i)
+#define ORV_CHECK_Draw(i) &&mirror_view_is(v##i, wDRAWING)
 #define ORV_CHECK_New(i)
 #define ORV_CHECK_Id(i)
 #define ORV_CHECK_Need(i) &&mirror_widget_is(v##i, row_class)
@@ -74,6 +81,7 @@ struct Precheck {
 #define ORV_NOTE_Text(i)
 #define ORV_NOTE_LText(i)
 #define ORV_NOTE_View(i) parent = v##i;
+#define ORV_NOTE_Draw(i)
 #define ORV_NOTE_New(i) made = v##i;
 #define ORV_NOTE_Id(i)
 #define ORV_NOTE_Need(i)
@@ -114,12 +122,16 @@ struct Precheck {
 #define ORV_NONE_Text() push_string("")
 #define ORV_NEEDS_WINDOW_Window true
 #define ORV_NEEDS_WINDOW_Free false
-#define ORV_QUERY(KIND, NAME, RESULT, CHECK, ...)                                         \
-    void gq_##NAME(Command *cmd) {                                                        \
-        ORV_FOR_EACH_REVERSED(ORV_POP, ORV_NOTHING, __VA_ARGS__)                          \
-        if ((ORV_NEEDS_WINDOW_##CHECK && !have_window()) || !tell_line(cmd)) {            \
-            ORV_NONE_##RESULT();                                                          \
-            return;                                                                       \
-        }                                                                                 \
-        ORV_PUSH_##RESULT(OI(oi_##NAME)(ORV_FOR_EACH(ORV_PASS, ORV_COMMA, __VA_ARGS__))); \
+#define ORV_NEEDS_WINDOW_Poll false
+#define ORV_PAUSE_Window()
+#define ORV_PAUSE_Free()
+#define ORV_PAUSE_Poll() std::this_thread::sleep_for(std::chrono::milliseconds(20));
+#define ORV_QUERY(KIND, NAME, RESULT, CHECK, ...)                                                  \
+    void gq_##NAME(Command *cmd) {                                                                 \
+        ORV_FOR_EACH_REVERSED(ORV_POP, ORV_NOTHING, __VA_ARGS__)                                   \
+        ORV_PAUSE_##CHECK() if ((ORV_NEEDS_WINDOW_##CHECK && !have_window()) || !tell_line(cmd)) { \
+            ORV_NONE_##RESULT();                                                                   \
+            return;                                                                                \
+        }                                                                                          \
+        ORV_PUSH_##RESULT(OI(oi_##NAME)(ORV_FOR_EACH(ORV_PASS, ORV_COMMA, __VA_ARGS__)));          \
     }

@@ -25,8 +25,8 @@ enum WidgetClass : unsigned {
 
 // Views entered in the registry: they can hold widgets.
 constexpr unsigned wREGISTERED = wWINDOW | wVIEW | wBOXVIEW;
-// Views that keep a display list (OrvView).
-constexpr unsigned wDRAWING = wWINDOW | wVIEW | wBOXVIEW;
+// Views that keep a display list (OrvView); a box view holds widgets only.
+constexpr unsigned wDRAWING = wWINDOW | wVIEW;
 // Controls in the narrow sense: they have a label, a value and an enabled state.
 constexpr unsigned wCONTROLS = wBUTTON | wCHECKBOX | wRADIOBUTTON | wTEXTCONTROL | wSLIDER | wCOLORCONTROL |
                                wSPINCONTROL | wCALENDAR | wPICTUREBUTTON | wPICTURECHECKBOX;

@@ -13,7 +13,9 @@
 // RESULT   Void, Int, Num or Text
 // NONE     the number a query answers once the GUI is gone (a text: "")
 // CHECK    Window: needs an open window; Free: exempt from that check;
-//          Hand: its executor is written by hand (the oi_ function is not)
+//          Hand: its executor is written by hand (the oi_ function is not);
+//          Poll (queries): exempt, and waits 20 ms first, so that a polling
+//          loop does not spin
 // CLASS    for a row creating a widget, the widget's class (gui_classes.h);
 //          for a row that needs a widget of some class (argument Need), the
 //          mask of those classes; 0 otherwise
@@ -24,6 +26,7 @@
 //   Text  a string
 //   LText a string passed through the localisation lookup _L
 //   View  the name of a registered view that must exist
+//   Draw  the name of a registered drawing view (a window's or a view)
 //   New   the id of the widget the row creates
 //   Id    the id of a widget that may be missing (the operation ignores it)
 //   Need  the id of a widget of one of the CLASS classes
@@ -72,6 +75,7 @@
 #define ORV_DECL_Text const char *
 #define ORV_DECL_LText const char *
 #define ORV_DECL_View const char *
+#define ORV_DECL_Draw const char *
 #define ORV_DECL_New const char *
 #define ORV_DECL_Id const char *
 #define ORV_DECL_Need const char *

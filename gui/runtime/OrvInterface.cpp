@@ -1,5 +1,6 @@
 #include "OrvInterface.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -31,6 +32,11 @@ namespace {
 const char *const DBUS_PATH = "/org/orv/OrvInterface";
 const char *const DBUS_INTERFACE = "org.orv.OrvInterface";
 const char *const DBUS_METHOD = "OrvSendString";
+// Events are texts ending in "|": a received text holding one would read as
+// several events, some of them forged. Such a text is refused with this
+// error, and `message send` does not send one; both give SEND_REFUSED.
+const char *const DBUS_REFUSED = "org.orv.OrvInterface.Error.TextHoldsBar";
+constexpr int SEND_REFUSED = 5;
 
 // The message service of a signature: letters and digits are kept, every
 // other byte is written as "_" and two hex digits, behind "org.orv.sig_".
@@ -54,6 +60,10 @@ QtMessageHandler qtHandler = nullptr;
 bool choosingPlatform = false;  // trying the platforms in turn, offscreen last
 void filterMessages(QtMsgType type, const QMessageLogContext &context, const QString &message) {
     if (type == QtWarningMsg && message.startsWith("This plugin does not support")) return;
+    // Without XDG_RUNTIME_DIR Qt uses a folder of its own choosing and says so
+    // on every run; what the program's user sees on standard error is what
+    // the program and the interpreter say.
+    if (type == QtWarningMsg && message.startsWith("QStandardPaths: XDG_RUNTIME_DIR not set")) return;
     // A display that cannot be reached is what the offscreen fallback is for;
     // the note about it says enough.
     if (choosingPlatform && (type == QtWarningMsg || type == QtInfoMsg) && context.category &&
@@ -101,7 +111,12 @@ public:
             connection.send(message.createErrorReply(QDBusError::InvalidArgs, "expected one string"));
             return true;
         }
-        application->QueueApplicationEvent("_Scripting:" + arguments.first().toString().toStdString() + "|");
+        const QString text = arguments.first().toString();
+        if (text.contains('|')) {
+            connection.send(message.createErrorReply(DBUS_REFUSED, "a text holding '|' is refused"));
+            return true;
+        }
+        application->QueueApplicationEvent("_Scripting:" + text.toStdString() + "|");
         connection.send(message.createReply());
         return true;
     }
@@ -120,11 +135,23 @@ OrvInterface::OrvInterface(const OrvGuiHost *host)
     connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { QuitRequested(); });
     auto *notifier = new QSocketNotifier(host->wake_fd, QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, [this]() { readWakePipe(); });
+    if (pipe2(queueWake, O_CLOEXEC | O_NONBLOCK) == 0) {
+        auto *work = new QSocketNotifier(queueWake[0], QSocketNotifier::Read, this);
+        connect(work, &QSocketNotifier::activated, this, [this]() {
+            char bytes[64];
+            while (read(queueWake[0], bytes, sizeof bytes) > 0) {
+            }
+            drainQueue();
+        });
+    }
+
     serviceName = serviceFor(host->signature ? host->signature : "application/x-vnd.orv-app");
     startMessaging();
 }
 
 OrvInterface::~OrvInterface() {
+    for (int fd : queueWake)
+        if (fd >= 0) close(fd);
     viewList.DelAll();
     for (OrvWindow *window : windows) delete window;
     windows.clear();
@@ -150,6 +177,7 @@ int OrvInterface::Run() {
 bool OrvInterface::guiEnded() {
     std::lock_guard<std::mutex> hold(lock);
     ended = true;
+    queueClosed = true;
     if (!exitWanted) quitRequested = true;
     if (pending) sem_post(pending);
     return exitWanted;
@@ -223,21 +251,28 @@ void OrvInterface::SetMainFileName(const char *name) {
 }
 
 void OrvInterface::Queue(std::function<void()> f) {
-    size_t waiting;
-    {
-        SignalHold quiet;
-        std::lock_guard<std::mutex> hold(lock);
-        if (ended) return;
-        queue.push_back({issueLine, issueLibrary, std::move(f)});
-        ++issued;
-        waiting = queue.size();
-        if (!drainPosted) {
-            drainPosted = true;
-            QMetaObject::invokeMethod(
-                this, [this]() { drainQueue(); }, Qt::QueuedConnection);
+    if (queueClosed.load(std::memory_order_acquire)) return;
+    size_t at = tail.load(std::memory_order_relaxed);
+    if (at - head.load(std::memory_order_acquire) >= QUEUE_LIMIT) {
+        // The ring is full: the GUI thread empties it while we wait.
+        Flush();
+        if (queueClosed.load(std::memory_order_acquire)) return;
+    }
+    Pending &slot = ring[at % QUEUE_LIMIT];
+    slot.line = issueLine;
+    slot.library = issueLibrary;
+    slot.run = std::move(f);
+    // Sequentially consistent, as the two accesses in drainQueue: either it
+    // sees this slot, or this sees its wake-up taken and sends a new one.
+    tail.store(at + 1);
+    // One wake-up per batch: a byte down a pipe, which takes no lock (a
+    // signal ending the process here leaves nothing taken). A full pipe has
+    // a wake-up in it already.
+    if (!drainPosted.exchange(true) && queueWake[1] >= 0) {
+        const char byte = 1;
+        if (write(queueWake[1], &byte, 1) < 0) {
         }
     }
-    if (waiting >= QUEUE_LIMIT) Flush();
 }
 
 void OrvInterface::Flush() {
@@ -245,20 +280,23 @@ void OrvInterface::Flush() {
 }
 
 void OrvInterface::drainQueue() {
-    // A local batch: an operation that runs a nested event loop may come
-    // back here.
-    std::vector<Pending> batch;
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        drainPosted = false;
-        if (queue.empty()) return;
-        batch.swap(queue);
-    }
-    // After an error the rest is dropped: the program stops at that line.
-    for (Pending &operation : batch) {
-        if (stopping) break;
-        enterOperation(operation.line, operation.library);
-        operation.run();
+    // Operations that arrive from now on send a wake-up of their own.
+    drainPosted.store(false);
+    const size_t end = tail.load();
+    // head is read again each time: an operation that runs a nested event
+    // loop may come back here and take the next ones itself.
+    for (size_t at = head.load(std::memory_order_relaxed); at < end; at = head.load(std::memory_order_relaxed)) {
+        Pending &slot = ring[at % QUEUE_LIMIT];
+        std::function<void()> run = std::move(slot.run);
+        slot.run = nullptr;
+        const int line = slot.line;
+        const char *library = slot.library;
+        // The slot is free before the operation runs.
+        head.store(at + 1, std::memory_order_release);
+        // After an error the rest is dropped: the program stops at that line.
+        if (stopping || !run) continue;
+        enterOperation(line, library);
+        run();
     }
 }
 
@@ -395,6 +433,7 @@ QWidget *OrvInterface::FindWidget(const char *id, OrvWindow **window) {
 // Messages between programs and desktop values
 
 int OrvInterface::MessageSend(const char *signature, const char *text) {
+    if (text && strchr(text, '|')) return SEND_REFUSED;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return 1;
     std::string service = serviceFor(signature ? signature : "");
@@ -407,6 +446,7 @@ int OrvInterface::MessageSend(const char *signature, const char *text) {
     QDBusMessage reply = bus.call(call, QDBus::BlockWithGui, std::numeric_limits<int>::max());
     if (reply.type() == QDBusMessage::ReplyMessage) return 0;
     QString name = reply.errorName();
+    if (name == DBUS_REFUSED) return SEND_REFUSED;
     if (name == "org.freedesktop.DBus.Error.ServiceUnknown" || name == "org.freedesktop.DBus.Error.NameHasNoOwner" ||
         name == "org.freedesktop.DBus.Error.Disconnected" || name == "org.freedesktop.DBus.Error.InvalidArgs")
         return 1;

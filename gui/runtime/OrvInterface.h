@@ -3,11 +3,15 @@
 //
 // Threads: the QApplication lives on the process's main thread (the GUI
 // thread). The interpreter thread never touches a Qt object. Operations that
-// return nothing go through Queue(): they are collected under the lock and
-// handed to the GUI thread in batches, one wake-up for all that arrive before
-// it runs. Call() first lets the GUI thread do everything queued, then runs
-// its operation there and waits for the result. Once the GUI has ended, both
-// return at once (Call() with its fallback).
+// return nothing go through Queue(): a ring of slots that the interpreter
+// fills and the GUI thread empties without a lock (so a signal arriving on
+// the interpreter thread never leaves one taken), and one wake-up for all
+// operations that arrive before the GUI thread runs. Only Call() orders the
+// queue with the GUI thread's other work: whoever looks at the widgets from
+// outside the operations must Flush() first. Call() first lets the
+// GUI thread do everything queued, then runs its operation there and waits
+// for the result. Once the GUI has ended, both return at once (Call() with
+// its fallback).
 //
 // The operations' bodies live in one file per family: WindowOperations.cpp,
 // ControlOperations.cpp, and so on; the shared lookups are here.
@@ -19,7 +23,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -66,7 +73,7 @@ public:
     void Queue(std::function<void()> f);
     // How many operations have been queued so far: a value read back earlier
     // is still current while this has not moved (and the GUI changed nothing).
-    unsigned long Issued() const { return issued; }
+    unsigned long Issued() const { return tail.load(std::memory_order_relaxed); }
     // Waits until everything queued has been done; stops the interpreter when
     // an operation reported an error.
     void Flush();
@@ -90,7 +97,37 @@ public:
     void WindowSet(const char *option, int r, int g, int b, const char *id);
     void WindowSet(const char *option, double x, double y, const char *id);
     int WindowGet(const char *id, const char *option);
-    void DrawClear(const char *id, bool all);
+    void DrawClear(const char *id, bool quiet);
+    void DrawClear(const char *id) { DrawClear(id, false); }
+
+    // Views and drawing (OrvDrawing.cpp)
+    void View(const QRect &frame, const char *id, const char *view);
+    void BoxView(const QRect &frame, const char *id, const char *label, int border, const char *view);
+    void DrawText(double x, double y, const char *text, const char *view);
+    void DrawRect(double x1, double y1, double x2, double y2, const char *view);
+    void DrawDot(double x, double y, const char *view);
+    void DrawLine(double x1, double y1, double x2, double y2, const char *view);
+    void DrawCircle(double x, double y, double r, const char *view);
+    void DrawEllipse(double x, double y, double rx, double ry, const char *view);
+    void DrawCurve(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4,
+                   const char *view);
+    int CreateImage(double x, double y, const char *file, const char *view);
+    int CreateImage(double x1, double y1, double x2, double y2, const char *file, const char *view);
+    int CreateSVG(double x1, double y1, double x2, double y2, const char *file, const char *view);
+    void DrawSet1(const char *font, const char *view);
+    void DrawSet2(int outline, const char *pattern);
+    void DrawSet3(const char *option, int value);
+    double DrawGet(const char *option, const char *text, const char *view);
+    double DrawGet(const char *option, const char *view) { return DrawGet(option, "", view); }
+    std::string DrawGet(const char *option);
+    void DropZone(const char *view);
+    int IsMouseIn(const char *view);
+    std::string GetMouseMessages(const char *view);
+    std::string KeyboardMessages(const char *view);
+    // For tests: with ORV_GUI_SNAPSHOT naming a folder, a window's picture is
+    // saved there (as ID.ppm) when the program closes it.
+    void SaveSnapshot(OrvWindow *window);
+
     int MessageSend(const char *signature, const char *text);
     int DesktopParam(bool width);
     int MenuHeight();
@@ -194,7 +231,10 @@ public:
 
     OrvList viewList;
     std::vector<OrvWindow *> windows;
+    // Drawing state shared by all views.
     int drawAlpha = 255;
+    bool drawOutline = false;
+    std::array<uint8_t, 8> drawPattern = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
     // How many operations may wait in the queue before the interpreter waits.
     static constexpr size_t QUEUE_LIMIT = 4096;
 
@@ -232,9 +272,13 @@ private:
         const char *library;
         std::function<void()> run;
     };
-    std::vector<Pending> queue;
-    unsigned long issued = 0;  // interpreter thread
-    bool drainPosted = false;
+    // The ring: the interpreter writes slot tail, the GUI thread takes slot
+    // head; each side publishes its index after it is done with the slot.
+    std::unique_ptr<Pending[]> ring{new Pending[QUEUE_LIMIT]};
+    std::atomic<size_t> head{0}, tail{0};
+    std::atomic<bool> drainPosted{false};  // a wake-up is on its way
+    std::atomic<bool> queueClosed{false};  // the GUI has ended: operations are dropped
+    int queueWake[2] = {-1, -1};           // interpreter -> GUI thread: "the ring has work"
 
     // Widgets by id; entries of widgets gone are dropped as they are met.
     std::unordered_map<std::string, std::vector<QPointer<QWidget>>> widgetIds;

@@ -34,6 +34,7 @@ void OrvInterface::OpenWindow(const QRect &frame, const char *id, const char *ti
 int OrvInterface::CloseWindow(const char *id) {
     OrvWindow *window = nullptr;
     if (!LookupView(id, &window)) return 0;
+    SaveSnapshot(window);
     RemoveView(window->root);
     DrawClear(id, true);
     viewList.DelTree(window);
@@ -51,10 +52,6 @@ void OrvInterface::RemoveView(QWidget *view) {
         if (auto *bar = dynamic_cast<QMenuBar *>(child)) bar->hide();
         delete child;
     }
-}
-
-void OrvInterface::DrawClear(const char *id, bool) {
-    if (auto *view = dynamic_cast<OrvView *>(viewList.GetView(id))) view->ClearDisplayList();
 }
 
 void OrvInterface::WindowClear(const char *id) {
@@ -179,8 +176,7 @@ void OrvInterface::WindowSet(const char *option, int r, int g, int b, const char
     } else if (has_word(option, "HighColor") || has_word(option, "LowColor")) {
         if (!orvView) return Error(id, "VIEW");
         bool high = has_word(option, "HighColor");
-        orvView->alphaMode = colour.alpha() != 255;
-        orvView->AddItem({high ? OrvView::Item::HighColor : OrvView::Item::LowColor, colour});
+        orvView->Display().AddColor(high, colour);
     } else {
         ErrorGen("Unknown option");
     }

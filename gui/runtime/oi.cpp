@@ -74,6 +74,7 @@ OI_EXPORT int oi_ScrollbarWidth() {
 #define ORV_DEF_Text(i) const char *a##i
 #define ORV_DEF_LText ORV_DEF_Text
 #define ORV_DEF_View ORV_DEF_Text
+#define ORV_DEF_Draw ORV_DEF_Text
 #define ORV_DEF_New ORV_DEF_Text
 #define ORV_DEF_Id ORV_DEF_Text
 #define ORV_DEF_Need ORV_DEF_Text
@@ -84,6 +85,7 @@ OI_EXPORT int oi_ScrollbarWidth() {
 #define ORV_CAPTURE_Text(i) c##i = text(a##i)
 #define ORV_CAPTURE_LText ORV_CAPTURE_Text
 #define ORV_CAPTURE_View ORV_CAPTURE_Text
+#define ORV_CAPTURE_Draw ORV_CAPTURE_Text
 #define ORV_CAPTURE_New ORV_CAPTURE_Text
 #define ORV_CAPTURE_Id ORV_CAPTURE_Text
 #define ORV_CAPTURE_Need ORV_CAPTURE_Text
@@ -94,6 +96,7 @@ OI_EXPORT int oi_ScrollbarWidth() {
 #define ORV_USE_Text(i) c##i.c_str()
 #define ORV_USE_LText ORV_USE_Text
 #define ORV_USE_View ORV_USE_Text
+#define ORV_USE_Draw ORV_USE_Text
 #define ORV_USE_New ORV_USE_Text
 #define ORV_USE_Id ORV_USE_Text
 #define ORV_USE_Need ORV_USE_Text

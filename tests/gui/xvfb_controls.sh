@@ -49,6 +49,12 @@ click 18 58                      # the check box: on ...
 click 18 58                      # ... and off
 click 18 108                     # the second radio button
 click 18 88                      # the first again
+click 263 64                     # the radio button in the other view
+# Both stay selected: the other view's buttons are a group of their own.
+import -window root "$work/shot.png" 2>/dev/null || fail "no screenshot"
+shade() { /usr/bin/convert "$work/shot.png" -format "%[pixel:p{$((50 + $1)),$((50 + $2))}]" info:; }
+[ "$(shade 17 90)" = "$(shade 263 64)" ] && [ "$(shade 17 90)" != "$(shade 17 110)" ] ||
+    fail "radio buttons: one $(shade 17 90), two $(shade 17 110), three $(shade 263 64)"
 click 160 60                     # the picture check box: on
 click 165 97                     # the link label
 click 300 22                     # into the text field
@@ -70,7 +76,7 @@ kill -0 $pid 2>/dev/null && fail "program did not end: $(cat "$work/out" "$work/
 wait $pid
 status=$?
 pid=
-expected='b|cb:ON|cb:OFF|r2|r1|pic:ON|tc:hi Jo|pw:s3cret|s:40|cc:100:0:0|corner|
+expected='b|cb:ON|cb:OFF|r2|r1|r3|pic:ON|tc:hi Jo|pw:s3cret|s:40|cc:100:0:0|corner|
 40 100 hi Jo s3cret'
 [ "$(cat "$work/out")" = "$expected" ] || fail "output:
 $(cat "$work/out")
