@@ -114,7 +114,7 @@ private:
     bool autoindent = false;
     bool wrap = true;
     bool longLines = false;  // the text has held a line too long to wrap
-    int textWidth = 0;  // 0: the width of the view
+    int textWidth = 0;       // 0: the width of the view
     int fontSize = 12;
     QString fontFamily;
     int revision = 0;
