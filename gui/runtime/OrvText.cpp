@@ -274,7 +274,7 @@ void OrvText::SetWordWrap(bool on) {
 }
 
 void OrvText::SetTextWidth(int width) {
-    textWidth = std::max(0, width);
+    textWidth = std::clamp(width, 0, 100000);
     applyWrap();
 }
 

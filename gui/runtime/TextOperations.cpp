@@ -2,6 +2,7 @@
 // and options, and reading its text, lines and state.
 #include <QScrollBar>
 #include <QTextBlock>
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -68,7 +69,8 @@ void OrvInterface::TextSet(const char *id, const char *option, int value) {
             editor->Recolour();
             break;
         case 4:
-            if (value >= 0) editor->setTabStopDistance(value);
+            // Wider than any screen is as wide as it can usefully be.
+            if (value >= 0) editor->setTabStopDistance(std::min(value, 10000));
             break;
         case 5: editor->SetTextWidth(value); break;
         case 6: editor->GoToLine(value); break;
