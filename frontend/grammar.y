@@ -115,10 +115,6 @@ void create_levelled(int type, char *digits, const char *word) {
 %type <symbol> function_or_array stringfunction_or_array symbol_or_lineno
 %type <fnum> number const
 
-/* One known conflict: "draw get a$, b$" followed by ", c$" inside a longer
-   statement is read as the three-argument "draw get a$, b$, c$" (the
-   shift); parentheses give the other reading. */
-%expect 1
 
 %left tOR
 %left tAND
@@ -133,6 +129,11 @@ void create_levelled(int type, char *digits, const char *word) {
 %left '*' '/'
 %left tPOW
 %precedence UMINUS
+/* A query with an optional last argument takes a following ',' as the start
+   of that argument: "textedit get$ id$, n" reads the line n, and "draw get
+   a$, b$" followed by ", c$" inside a longer statement is the three-argument
+   "draw get a$, b$, c$". Parentheses give the other reading. */
+%precedence ','
 
 %%
 
@@ -386,6 +387,15 @@ statement:
     | tSCROLLBAR tSET string_expression ',' string_expression ',' expression { add(cSCROLLBARSET1); }
     | tSCROLLBAR tSET string_expression ',' string_expression ',' expression ',' expression { add(cSCROLLBARSET2); }
     | tLOCALIZE { add(cLOCALIZE); }
+    /* Text editor */
+    | tTEXTEDIT expression ',' expression to expression ',' expression ',' string_expression ',' expression ',' string_expression { add(cTEXTEDIT); }
+    | tTEXTEDIT tADD string_expression ',' string_expression { add(cTEXTADD); }
+    | tTEXTEDIT tSET string_expression ',' string_expression { add(cTEXTSET); }
+    | tTEXTEDIT tSET string_expression ',' string_expression ',' expression { add(cTEXTSET2); }
+    | tTEXTEDIT tSET string_expression ',' string_expression ',' string_expression { add(cTEXTSET3); }
+    | tTEXTEDIT tCOLOUR string_expression ',' string_expression ',' string_expression { add(cTEXTCOLOR1); }
+    | tTEXTEDIT tCOLOUR string_expression ',' string_expression ',' expression ',' expression ',' expression { add(cTEXTCOLOR2); }
+    | tTEXTEDIT tCLEAR string_expression { add(cTEXTCLEAR); }
     ;
 
 assignment:
@@ -490,6 +500,8 @@ string_function:
     | tDROPBOX tGET string_expression ',' expression %prec tEQU { create_function(fDROPBOXGET); }
     | tTREEBOX tGET string_expression ',' expression %prec tEQU { create_function(fTREEBOXGET); }
     | tCOLUMNBOX tGET string_expression ',' string_expression ',' expression %prec tEQU { create_function(fCOLUMNBOXGET); }
+    | tTEXTEDIT tGET string_expression %prec tOR { create_function(fTEXTGET); }
+    | tTEXTEDIT tGET string_expression ',' expression %prec tOR { create_function(fTEXTGET3); }
     ;
 
 expression:
@@ -604,6 +616,9 @@ function:
     | tDROPBOX tCOUNT string_expression %prec tEQU { create_function(fDROPBOXCOUNT); }
     | tTREEBOX tCOUNT string_expression %prec tEQU { create_function(fTREEBOXCOUNT); }
     | tCOLUMNBOX tCOUNT string_expression %prec tEQU { create_function(fCOLUMNBOXCOUNT); }
+    | tTEXTEDIT tGETNUM string_expression ',' string_expression %prec tOR { create_function(fTEXTGET2); }
+    | tTEXTEDIT tGETNUM string_expression ',' string_expression ',' expression %prec tOR { create_function(fTEXTGET4); }
+    | tTEXTEDIT tGETNUM string_expression ',' string_expression ',' string_expression %prec tOR { create_function(fTEXTGET5); }
     | tNUMMESSAGE tMSEND string_expression ',' string_expression %prec tOR { create_function(fMESSAGESEND); }
     | tDRAW tIMAGE expression ',' expression ',' string_expression ',' string_expression %prec tEQU
         { create_function(fCREATEIMAGE); }

@@ -115,6 +115,37 @@ struct Precheck<cTABSET> {  // id, tab
     }
 };
 
+// The text editor's option words, as the runtime matches them.
+template <>
+struct Precheck<cTEXTSET> {  // id, option
+    static bool ok(const char *, const char *option) {
+        return first_word(option, {"Cut", "Copy", "Paste", "Clear", "Select-All", "Undo"}) >= 0;
+    }
+};
+template <>
+struct Precheck<cTEXTSET2> {  // id, option, value
+    static bool ok(const char *, const char *option, int) {
+        return first_word(option, {"autoindent", "wordwrap", "editable", "color-case-sensitive", "tabwidth",
+                                   "textwidth", "gotoline", "select", "changed", "fontsize"}) >= 0;
+    }
+};
+template <>
+struct Precheck<cTEXTSET3> {  // id, option, value
+    static bool ok(const char *, const char *option, const char *) { return has_word(option, "font"); }
+};
+template <>
+struct Precheck<cTEXTCOLOR1> {  // id, option, word
+    static bool ok(const char *, const char *option, const char *) {
+        return first_word(option, {"Color1", "Color2", "Color3", "Color4", "char-color"}) >= 0;
+    }
+};
+template <>
+struct Precheck<cTEXTCOLOR2> {  // id, option, r, g, b
+    static bool ok(const char *, const char *option, int, int, int) {
+        return first_word(option, {"color1", "color2", "color3", "color4", "char-color", "bgcolor", "textcolor"}) >= 0;
+    }
+};
+
 namespace {
 
 #define GUI_STATEMENT(KIND, NAME, METHOD, RESULT, NONE, CHECK, CLASS, ...) \
@@ -322,6 +353,17 @@ void gui_function(Command *cmd, int kind) {
 #undef GUI_STATEMENT
 #undef GUI_QUERY
         case fNUMWINDOWS: push_number(winopened); return;
+        case fTEXTGET3: {  // textedit get$ id$, line
+            const int line = saturating_int(pop_value());
+            const char *id = pop_text();
+            if (!have_window() || !tell_line(cmd)) {
+                push_string("");
+                return;
+            }
+            const char *text = OI(oi_TextGet3)(id, line);
+            push_string(text ? text : "");
+            return;
+        }
         case fGETMESSAGES: push_string(getmessages(cmd)); return;
         case fMESSAGESEND: {
             const char *text = pop_text();

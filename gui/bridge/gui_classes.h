@@ -28,6 +28,7 @@ enum WidgetClass : unsigned {
     wDROPBOX = 1u << 16,
     wTREEBOX = 1u << 17,
     wCOLUMNBOX = 1u << 18,
+    wTEXTEDIT = 1u << 19,
     wOTHER = 1u << 31,  // anything a later family adds before it has a bit
 };
 

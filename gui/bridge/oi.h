@@ -61,6 +61,11 @@ OI_EXPORT int oi_ScrollbarWidth();
 // (status -1) when one of them failed.
 OI_EXPORT void oi_Flush();
 
+// Line `line` (from 1) of the text editor `id`: read through a cache of the
+// lines that follow, valid while neither the program nor the user changes
+// anything, so that reading a whole text line by line costs no wait per line.
+OI_EXPORT const char *oi_TextGet3(const char *id, int line);
+
 // ---------------------------------------------------------------------------
 // One flat function per row of the operation table.
 

@@ -54,6 +54,7 @@ struct SignalHold {
 class QWidget;
 class OrvWindow;
 class OrvView;
+class OrvText;
 
 class OrvInterface : public QObject {
 public:
@@ -70,6 +71,9 @@ public:
     R Call(F f, R fallback);
     // Queues `f` for the GUI thread; waits for the queue when it is long.
     void Queue(std::function<void()> f);
+    // How many operations have been queued so far: a value read back earlier
+    // is still current while this has not moved (and the GUI changed nothing).
+    unsigned long Issued() const { return tail.load(std::memory_order_relaxed); }
     // Waits until everything queued has been done; stops the interpreter when
     // an operation reported an error.
     void Flush();
@@ -239,6 +243,22 @@ public:
     void ScrollbarSet(const char *id, const char *option, double position);
     void ScrollbarSet(const char *id, const char *option, double a, double b);
     double ScrollbarGet(const char *id, const char *option);
+    // Text editor (TextOperations.cpp)
+    void TextEdit(const QRect &frame, const char *id, int scrollbars, const char *view);
+    void TextAdd(const char *id, const char *text);
+    void TextSet(const char *id, const char *option);
+    void TextSet(const char *id, const char *option, int value);
+    void TextSet(const char *id, const char *option, const char *value);
+    void TextColor(const char *id, const char *option, const char *word);
+    void TextColor(const char *id, const char *option, int r, int g, int b);
+    void TextClear(const char *id);
+    std::string TextGet(const char *id);
+    std::string TextGet(const char *id, int line);
+    int TextGet(const char *id, const char *option);
+    double TextGet(const char *id, const char *option, int n);
+    int TextGet(const char *id, const char *option, const char *text);
+    // The editor named `id`; null after reporting it as not a "TEXTEDIT".
+    OrvText *FindText(const char *id);
 
     // Naming errors: remembered here, reported by Call() on the interpreter thread.
     void Error(const char *name, const char *kind);
