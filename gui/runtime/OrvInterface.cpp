@@ -31,6 +31,11 @@ namespace {
 const char *const DBUS_PATH = "/org/orv/OrvInterface";
 const char *const DBUS_INTERFACE = "org.orv.OrvInterface";
 const char *const DBUS_METHOD = "OrvSendString";
+// Events are texts ending in "|": a received text holding one would read as
+// several events, some of them forged. Such a text is refused with this
+// error, and `message send` does not send one; both give SEND_REFUSED.
+const char *const DBUS_REFUSED = "org.orv.OrvInterface.Error.TextHoldsBar";
+constexpr int SEND_REFUSED = 5;
 
 // The message service of a signature: letters and digits are kept, every
 // other byte is written as "_" and two hex digits, behind "org.orv.sig_".
@@ -54,6 +59,10 @@ QtMessageHandler qtHandler = nullptr;
 bool choosingPlatform = false;  // trying the platforms in turn, offscreen last
 void filterMessages(QtMsgType type, const QMessageLogContext &context, const QString &message) {
     if (type == QtWarningMsg && message.startsWith("This plugin does not support")) return;
+    // Without XDG_RUNTIME_DIR Qt uses a folder of its own choosing and says so
+    // on every run; what the program's user sees on standard error is what
+    // the program and the interpreter say.
+    if (type == QtWarningMsg && message.startsWith("QStandardPaths: XDG_RUNTIME_DIR not set")) return;
     // A display that cannot be reached is what the offscreen fallback is for;
     // the note about it says enough.
     if (choosingPlatform && (type == QtWarningMsg || type == QtInfoMsg) && context.category &&
@@ -101,7 +110,12 @@ public:
             connection.send(message.createErrorReply(QDBusError::InvalidArgs, "expected one string"));
             return true;
         }
-        application->QueueApplicationEvent("_Scripting:" + arguments.first().toString().toStdString() + "|");
+        const QString text = arguments.first().toString();
+        if (text.contains('|')) {
+            connection.send(message.createErrorReply(DBUS_REFUSED, "a text holding '|' is refused"));
+            return true;
+        }
+        application->QueueApplicationEvent("_Scripting:" + text.toStdString() + "|");
         connection.send(message.createReply());
         return true;
     }
@@ -394,6 +408,7 @@ QWidget *OrvInterface::FindWidget(const char *id, OrvWindow **window) {
 // Messages between programs and desktop values
 
 int OrvInterface::MessageSend(const char *signature, const char *text) {
+    if (text && strchr(text, '|')) return SEND_REFUSED;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return 1;
     std::string service = serviceFor(signature ? signature : "");
@@ -406,6 +421,7 @@ int OrvInterface::MessageSend(const char *signature, const char *text) {
     QDBusMessage reply = bus.call(call, QDBus::BlockWithGui, std::numeric_limits<int>::max());
     if (reply.type() == QDBusMessage::ReplyMessage) return 0;
     QString name = reply.errorName();
+    if (name == DBUS_REFUSED) return SEND_REFUSED;
     if (name == "org.freedesktop.DBus.Error.ServiceUnknown" || name == "org.freedesktop.DBus.Error.NameHasNoOwner" ||
         name == "org.freedesktop.DBus.Error.Disconnected" || name == "org.freedesktop.DBus.Error.InvalidArgs")
         return 1;
