@@ -117,8 +117,10 @@ void create_levelled(int type, char *digits, const char *word) {
 
 /* One known conflict: "draw get a$, b$" followed by ", c$" inside a longer
    statement is read as the three-argument "draw get a$, b$, c$" (the
-   shift); parentheses give the other reading. */
-%expect 1
+   shift); parentheses give the other reading. The same for
+   "filepanel save$ filepanel save$ a$, b$": the comma goes to the inner
+   one. */
+%expect 2
 
 %left tOR
 %left tAND
@@ -328,6 +330,12 @@ statement:
         expression ',' expression ',' string_expression { add(cDRAWCURVE); }
     | tVIEW tDROPZONE string_expression { add(cDROPZONE); }
     | tLOCALIZE { add(cLOCALIZE); }
+    /* Desktop services */
+    | tLOCALIZE string_expression { add(cLOCALIZE2); }
+    | tALERT string_expression ',' string_expression ',' string_expression { add(cCREATEALERT); }
+    | tTOOLTIP string_expression ',' string_expression { add(cTOOLTIP); }
+    | tTOOLTIP tCOLOUR string_expression ',' expression ',' expression ',' expression { add(cTOOLTIPCOLOR); }
+    | tCLIPBOARD tCOPY string_expression { add(cCLIPBOARDCOPY); }
     ;
 
 assignment:
@@ -424,6 +432,12 @@ string_function:
     | tMOUSE tMESSAGE string_expression %prec tEQU { create_function(fGETMOUSEMESSAGES); }
     | tKEYBOARD tMESSAGE string_expression %prec tEQU { create_function(fKEYBOARDMESSAGES); }
     | tDRAW tGET string_expression %prec tEQU { create_function(fDRAWGET3); }
+    /* Desktop services */
+    | tTRANSLATE '(' string_expression ')' { create_function(fGETTRANSLATION); }
+    | tCLIPBOARD tPASTE { create_function(fCLIPBOARDPASTE); }
+    | tFILEPANEL tLOAD string_expression %prec tOR { create_function(fGETLOADFILEPANEL); }
+    | tFILEPANEL tSAVE string_expression %prec tOR { create_function(fGETSAVEFILEPANEL); }
+    | tFILEPANEL tSAVE string_expression ',' string_expression %prec tOR { create_function(fGETSAVEFILEPANEL2); }
     ;
 
 expression:
@@ -551,6 +565,11 @@ function:
     | tDRAW tGETNUM string_expression ',' string_expression ',' string_expression %prec tEQU
         { create_function(fDRAWGET1); }
     | tDRAW tGETNUM string_expression ',' string_expression %prec tEQU { create_function(fDRAWGET2); }
+    /* Desktop services */
+    | tALERT string_expression ',' string_expression ',' string_expression ',' string_expression ','
+        string_expression %prec tOR { create_function(fNEWALERT); }
+    | tTHREAD tREMOVE string_expression ',' expression %prec tOR { create_function(fTHREADKILL); }
+    | tTHREAD tGETNUM string_expression ',' string_expression %prec tOR { create_function(fTHREADGET); }
     ;
 
 number:

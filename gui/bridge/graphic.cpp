@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "command_table.h"
+#include "desktop.h"
 #include "executors.h"
 
 int winopened = 0;
@@ -147,18 +148,9 @@ void winclear(Command *cmd) {  // view remove id$
     mirror_remove_view(id);
 }
 
-void localize(Command *) { localize_on = 1; }
-
 }  // namespace
 
-const char *_L(const char *text) {
-    if (!localize_on || !text) return text;
-    // Translations belong to the runtime's localisation support, once it has one.
-    using Translate = const char *(*)(const char *);
-    static Translate translate = reinterpret_cast<Translate>(gui_symbol_if_loaded("oi_Translate"));
-    if (!translate) translate = reinterpret_cast<Translate>(gui_symbol_if_loaded("oi_Translate"));
-    return translate ? translate(text) : text;
-}
+const char *_L(const char *text) { return localize_on && text ? translation_of(text) : text; }
 
 void gui_command(Command *cmd) {
     switch (cmd->type) {
@@ -179,8 +171,9 @@ void gui_command(Command *cmd) {
         case cWINSET3: winset3(cmd); break;
         case cWINSET4: winset4(cmd); break;
         case cWINCLEAR: winclear(cmd); break;
-        case cLOCALIZE: localize(cmd); break;
-        default: not_implemented(cmd); break;
+        default:
+            if (!desktop_command(cmd)) not_implemented(cmd);
+            break;
     }
 }
 
@@ -224,6 +217,7 @@ void gui_function(Command *cmd, int kind) {
             return;
         }
         default:
+            if (desktop_function(cmd, kind)) return;
             errorf(ERROR, "function kind %d not implemented", kind);
             // The substitute keeps the stack balanced for the statement around it.
             push_number(0);

@@ -444,7 +444,8 @@ int OrvInterface::MenuHeight() {
     return bar.sizeHint().height();
 }
 
-int OrvInterface::ScrollbarWidth() { return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent); }
+// What programs lay out by: the same on every style.
+int OrvInterface::ScrollbarWidth() { return 14; }
 
 // ---------------------------------------------------------------------------
 // Entry from the interpreter executable

@@ -16,6 +16,8 @@
 #include <semaphore.h>
 #include <signal.h>
 
+#include <QColor>
+#include <QMimeData>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -165,6 +167,25 @@ public:
     void SetOption(const char *id, const char *option);
     void SetOption(const char *id, const char *option, int r, int g, int b);
     void SetOption(const char *option, const QRect &frame);
+
+    // Desktop services (DesktopOperations.cpp)
+    int CreateAlert(const char *text, const char *button, const char *type);
+    int NewAlert(const char *text, const char *button1, const char *button2, const char *button3, const char *type);
+    std::string LoadFilePanel(const char *path);
+    std::string SaveFilePanel(const char *path);
+    std::string SaveFilePanel(const char *path, const char *name);
+    void ClipboardCopy(const char *text);
+    std::string ClipboardPaste();
+    void ToolTips(const char *view, const char *text);
+    void ToolTipsColor(const char *option, int r, int g, int b);
+    void ApplyToolTipColours();
+    int ThreadKill(const char *option, int id);
+    // The text last copied, byte for byte, while its clipboard data is current.
+    std::string clipboardBytes;
+    QPointer<QMimeData> clipboardData;
+    QColor toolTipBackground = QColor(255, 255, 130);
+    QColor toolTipText = QColor(0, 0, 0);
+    bool toolTipColoursSet = false;
 
     // Naming errors: remembered here, reported by Call() on the interpreter thread.
     void Error(const char *name, const char *kind);
