@@ -336,6 +336,7 @@ statement:
     | tTOOLTIP string_expression ',' string_expression { add(cTOOLTIP); }
     | tTOOLTIP tCOLOUR string_expression ',' expression ',' expression ',' expression { add(cTOOLTIPCOLOR); }
     | tCLIPBOARD tCOPY string_expression { add(cCLIPBOARDCOPY); }
+    | tSOUNDPLAY string_expression ',' expression { add(cSOUNDPLAY); }
     ;
 
 assignment:

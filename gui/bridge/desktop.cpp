@@ -177,6 +177,16 @@ void localize_file(Command *cmd) {
     tell_runtime();
 }
 
+void soundplay(Command *cmd) {
+    int loop = saturating_int(pop_value());
+    const char *file = pop_text();
+    if (!tell_line(cmd)) return;
+    static const char *const why[] = {"", "there is no audio output", "the file cannot be read",
+                                      "it is no WAV or OGG file", "there is no sound backend"};
+    int status = OI(oi_SoundPlay)(file, loop);
+    if (status > 0 && status < 5) errorf(NOTE, "sound \"%s\" not played: %s", file, why[status]);
+}
+
 }  // namespace
 
 bool desktop_command(Command *cmd) {
@@ -187,6 +197,7 @@ bool desktop_command(Command *cmd) {
             tell_runtime();
             return true;
         case cLOCALIZE2: localize_file(cmd); return true;
+        case cSOUNDPLAY: soundplay(cmd); return true;
         default: return false;
     }
 }

@@ -63,6 +63,9 @@ OI_EXPORT int oi_ScrollbarWidth();
 OI_EXPORT const char *oi_ClipboardPaste();
 OI_EXPORT int oi_ThreadGet(const char *option, const char *name);
 OI_EXPORT void oi_SetTranslator(const char *(*translate)(const char *));
+// Starts playing a sound file: 0 started, 1 no audio output, 2 unreadable,
+// 3 no WAV or OGG file, 4 no sound backend.
+OI_EXPORT int oi_SoundPlay(const char *file, int loop);
 
 // Waits until every operation issued so far has been done; stops the program
 // (status -1) when one of them failed.

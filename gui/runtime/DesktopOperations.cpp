@@ -9,6 +9,7 @@
 // answers with its default button (the last one, which Return presses); a
 // file panel says so on standard error and answers "" as if cancelled.
 #include <dirent.h>
+#include <dlfcn.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -398,4 +399,30 @@ OI_EXPORT void oi_SetTranslator(const char *(*translate)(const char *)) {
     OrvInterface *a = orvApplication;
     // Taken over in order with the operations already queued.
     a->Queue([translate]() { translator = translate; });
+}
+
+// ---------------------------------------------------------------------------
+// Sound: played by the sound module, loaded from beside this one on first use.
+
+int OrvInterface::SoundPlay(const char *file, int loop) {
+    using Play = int (*)(const char *, int);
+    static Play play = nullptr;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        Dl_info self;
+        if (dladdr(reinterpret_cast<void *>(&oi_ClipboardPaste), &self) && self.dli_fname) {
+            std::string path = self.dli_fname;
+            size_t slash = path.rfind('/');
+            path = (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/liborvsound.so";
+            if (void *module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
+                play = reinterpret_cast<Play>(dlsym(module, "orv_sound_play"));
+        }
+    }
+    return play ? play(file, loop) : 4;
+}
+
+OI_EXPORT int oi_SoundPlay(const char *file, int loop) {
+    OrvInterface *a = orvApplication;
+    return a->Call([a, f = std::string(file ? file : ""), loop]() { return a->SoundPlay(f.c_str(), loop); }, 4);
 }

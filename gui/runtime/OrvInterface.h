@@ -180,6 +180,7 @@ public:
     void ToolTipsColor(const char *option, int r, int g, int b);
     void ApplyToolTipColours();
     int ThreadKill(const char *option, int id);
+    int SoundPlay(const char *file, int loop);
     // The text last copied, byte for byte, while its clipboard data is current.
     std::string clipboardBytes;
     QPointer<QMimeData> clipboardData;
