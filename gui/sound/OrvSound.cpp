@@ -64,7 +64,8 @@ SOUND_EXPORT int orv_sound_play(const char *file, int loop) {
             QObject::connect(app, &QCoreApplication::aboutToQuit, stop);
         started = true;
     }
-    QFile in(QString::fromUtf8(file ? file : ""));
+    if (!file || !*file) return 2;
+    QFile in(QString::fromUtf8(file));
     if (!in.open(QIODevice::ReadOnly)) return 2;
     QByteArray head = in.read(12);
     in.close();
