@@ -337,6 +337,7 @@ statement:
     | tTOOLTIP tCOLOUR string_expression ',' expression ',' expression ',' expression { add(cTOOLTIPCOLOR); }
     | tCLIPBOARD tCOPY string_expression { add(cCLIPBOARDCOPY); }
     | tSOUNDPLAY string_expression ',' expression { add(cSOUNDPLAY); }
+    | tPRINTER tSETUP string_expression { add(cPRINTERCONFIG); }
     ;
 
 assignment:
@@ -569,6 +570,7 @@ function:
     /* Desktop services */
     | tALERT string_expression ',' string_expression ',' string_expression ',' string_expression ','
         string_expression %prec tOR { create_function(fNEWALERT); }
+    | tPRINTER string_expression ',' string_expression ',' string_expression %prec tOR { create_function(fPRINTER); }
     | tTHREAD tREMOVE string_expression ',' expression %prec tOR { create_function(fTHREADKILL); }
     | tTHREAD tGETNUM string_expression ',' string_expression %prec tOR { create_function(fTHREADGET); }
     ;

@@ -187,6 +187,12 @@ void soundplay(Command *cmd) {
     if (status > 0 && status < 5) errorf(NOTE, "sound \"%s\" not played: %s", file, why[status]);
 }
 
+void printer_setup(Command *cmd) {
+    const char *file = pop_text();
+    if (!tell_line(cmd)) return;
+    if (OI(oi_PrinterConfig)(file) == 2) errorf(WARNING, "cannot write the print settings file \"%s\"", file);
+}
+
 }  // namespace
 
 bool desktop_command(Command *cmd) {
@@ -198,6 +204,7 @@ bool desktop_command(Command *cmd) {
             return true;
         case cLOCALIZE2: localize_file(cmd); return true;
         case cSOUNDPLAY: soundplay(cmd); return true;
+        case cPRINTERCONFIG: printer_setup(cmd); return true;
         default: return false;
     }
 }

@@ -24,8 +24,15 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPageLayout>
+#include <QPageSetupDialog>
+#include <QPageSize>
+#include <QPainter>
 #include <QPalette>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
+#include <QSettings>
 #include <QToolTip>
 #include <QWidget>
 #include <algorithm>
@@ -39,6 +46,7 @@
 #include <vector>
 
 #include "OrvInterface.h"
+#include "OrvView.h"
 #include "OrvWindow.h"
 #include "option_words.h"
 
@@ -425,4 +433,237 @@ int OrvInterface::SoundPlay(const char *file, int loop) {
 OI_EXPORT int oi_SoundPlay(const char *file, int loop) {
     OrvInterface *a = orvApplication;
     return a->Call([a, f = std::string(file ? file : ""), loop]() { return a->SoundPlay(f.c_str(), loop); }, 4);
+}
+
+// ---------------------------------------------------------------------------
+// Printing. The settings file is an INI file of this form (every key may be
+// left out):
+//
+//     [page]
+//     size=A4                  a paper name: A4, A3, A5, Letter, Legal, ...
+//     orientation=portrait     or landscape
+//     margins=10,10,10,10      left, top, right, bottom, in millimetres
+//     first=1                  the first page to print
+//     last=0                   the last page (0: to the end)
+//     output=print.pdf         print into this PDF file
+//
+// A file that cannot be read or has no [page] group asks for a page setup;
+// a [page] group with a value that makes no sense is not accepted (status 2).
+// Where the printing goes: the settings' output file if they name one, else
+// the system's default printer if there is one, else the PDF file named
+// after the job (JOB.pdf, in the current folder, characters other than
+// letters, digits, "-", "_" and "." made "_").
+
+namespace {
+
+struct PageSettings {
+    QPageSize size = QPageSize(QPageSize::A4);
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    QMarginsF margins = QMarginsF(10, 10, 10, 10);
+    int first = 1, last = 0;
+    QString output;
+};
+
+enum class Read { Fine, Missing, Invalid };
+
+Read readSettings(const char *file, PageSettings *settings) {
+    QString name = utf8(file);
+    QFileInfo info(name);
+    if (name.isEmpty() || !info.isFile() || !info.isReadable()) return Read::Missing;
+    QSettings ini(name, QSettings::IniFormat);
+    if (ini.status() != QSettings::NoError || !ini.childGroups().contains("page")) return Read::Missing;
+    ini.beginGroup("page");
+    if (ini.contains("size")) {
+        QString wanted = ini.value("size").toString().trimmed();
+        bool found = false;
+        for (int id = 0; id <= QPageSize::LastPageSize && !found; ++id) {
+            auto candidate = static_cast<QPageSize::PageSizeId>(id);
+            if (QPageSize::key(candidate).compare(wanted, Qt::CaseInsensitive) == 0 ||
+                QPageSize::name(candidate).compare(wanted, Qt::CaseInsensitive) == 0) {
+                settings->size = QPageSize(candidate);
+                found = true;
+            }
+        }
+        if (!found) return Read::Invalid;
+    }
+    if (ini.contains("orientation")) {
+        QString o = ini.value("orientation").toString().trimmed().toLower();
+        if (o == "portrait")
+            settings->orientation = QPageLayout::Portrait;
+        else if (o == "landscape")
+            settings->orientation = QPageLayout::Landscape;
+        else
+            return Read::Invalid;
+    }
+    if (ini.contains("margins")) {
+        QStringList parts = ini.value("margins").toStringList();
+        if (parts.size() == 1) parts = parts.first().split(',');
+        if (parts.size() != 4) return Read::Invalid;
+        double m[4];
+        for (int i = 0; i < 4; ++i) {
+            bool ok;
+            m[i] = parts[i].trimmed().toDouble(&ok);
+            if (!ok || m[i] < 0 || m[i] > 200) return Read::Invalid;
+        }
+        settings->margins = QMarginsF(m[0], m[1], m[2], m[3]);
+    }
+    for (auto [key, target] : {std::pair{"first", &settings->first}, std::pair{"last", &settings->last}}) {
+        if (!ini.contains(key)) continue;
+        bool ok;
+        int v = ini.value(key).toString().trimmed().toInt(&ok);
+        if (!ok || v < 0) return Read::Invalid;
+        *target = v;
+    }
+    if (settings->first < 1) settings->first = 1;
+    settings->output = ini.value("output").toString();
+    // Margins that leave no room on the page are not accepted either.
+    QPageLayout layout(settings->size, settings->orientation, settings->margins, QPageLayout::Millimeter);
+    if (!layout.isValid() || layout.paintRect(QPageLayout::Millimeter).isEmpty()) return Read::Invalid;
+    return Read::Fine;
+}
+
+bool writeSettings(const char *file, const PageSettings &settings) {
+    QString name = utf8(file);
+    if (name.isEmpty()) return false;
+    QFile::remove(name);
+    QSettings ini(name, QSettings::IniFormat);
+    ini.beginGroup("page");
+    ini.setValue("size", QPageSize::key(settings.size.id()));
+    ini.setValue("orientation", settings.orientation == QPageLayout::Landscape ? "landscape" : "portrait");
+    const QMarginsF &m = settings.margins;
+    ini.setValue("margins", QString("%1,%2,%3,%4").arg(m.left()).arg(m.top()).arg(m.right()).arg(m.bottom()));
+    ini.setValue("first", settings.first);
+    ini.setValue("last", settings.last);
+    if (!settings.output.isEmpty()) ini.setValue("output", settings.output);
+    ini.endGroup();
+    ini.sync();
+    return ini.status() == QSettings::NoError;
+}
+
+// The page setup: false when cancelled. Offscreen nobody can answer it: the
+// settings as they are are taken, as if the user had confirmed them.
+bool pageSetup(PageSettings *settings) {
+    if (headless()) {
+        fflush(stdout);
+        fprintf(stderr, "printer setup: no display to ask on; the page settings shown were taken\n");
+        fflush(stderr);
+        return true;
+    }
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setPageLayout(
+        QPageLayout(settings->size, settings->orientation, settings->margins, QPageLayout::Millimeter));
+    QPageSetupDialog dialog(&printer);
+    dialog.setWindowTitle("Page setup");
+    if (dialog.exec() != QDialog::Accepted) return false;
+    QPageLayout chosen = printer.pageLayout();
+    settings->size = chosen.pageSize();
+    settings->orientation = chosen.orientation();
+    settings->margins = chosen.margins(QPageLayout::Millimeter);
+    return true;
+}
+
+QString pdfNameFor(const char *job) {
+    QString name = utf8(job);
+    for (QChar &c : name)
+        if (!(c.isLetterOrNumber() || c == '-' || c == '_' || c == '.')) c = '_';
+    if (name.isEmpty() || name.startsWith('.')) name.prepend("orv-print");
+    return name + ".pdf";
+}
+
+// Paints the part `band` of `view` (its own coordinates) at the painter's origin.
+void paintBand(QPainter &painter, QWidget *view, const QRect &band) {
+    painter.save();
+    painter.setClipRect(QRect(QPoint(0, 0), band.size()));
+    painter.translate(-band.topLeft());
+    if (auto *drawing = dynamic_cast<OrvView *>(view)) {
+        // The display list itself, not its picture: texts and shapes stay
+        // texts and shapes in the print.
+        painter.fillRect(band, drawing->ViewColor());
+        drawing->Display().Replay(painter, band);
+        for (QObject *object : drawing->children()) {
+            auto *child = qobject_cast<QWidget *>(object);
+            if (!child || !child->isVisible() || child->isWindow() || !child->geometry().intersects(band)) continue;
+            painter.save();
+            painter.translate(child->pos());
+            child->render(&painter, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+            painter.restore();
+        }
+    } else {
+        view->render(&painter, QPoint(), QRegion(band), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    }
+    painter.restore();
+}
+
+}  // namespace
+
+int OrvInterface::Printer(const char *job, const char *settingsFile, const char *view) {
+    PageSettings settings;
+    switch (readSettings(settingsFile, &settings)) {
+        case Read::Missing:
+            if (!pageSetup(&settings)) return 1;
+            break;
+        case Read::Invalid: return 2;
+        case Read::Fine: break;
+    }
+    QWidget *target = viewList.GetView(view);
+    if (!target) target = FindWidget(view);
+    if (!target) return 3;
+
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setDocName(utf8(job));
+    printer.setCreator("orv");
+    printer.setPageLayout(QPageLayout(settings.size, settings.orientation, settings.margins, QPageLayout::Millimeter));
+    if (!settings.output.isEmpty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(settings.output);
+    } else if (QPrinterInfo::defaultPrinter().isNull()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdfNameFor(job));
+    }
+    // A PDF that cannot be written is a job that stops, found before Qt
+    // complains about it.
+    if (printer.outputFormat() == QPrinter::PdfFormat) {
+        QFileInfo out(printer.outputFileName());
+        QFileInfo folder(out.absolutePath());
+        if (out.isDir() || !folder.isDir() || !folder.isWritable() || (out.exists() && !out.isWritable())) return 5;
+    }
+    const QRect printable = printer.pageRect(QPrinter::DevicePixel).toRect();
+    // The page in the view's pixels (the printer works at the screen's resolution).
+    const int pageWidth = std::max(1, printable.width());
+    const int pageHeight = std::max(1, printable.height());
+    const int width = target->width(), height = target->height();
+    const int pages = height / pageHeight + 1;
+    int last = settings.last == 0 ? pages : std::min(settings.last, pages);
+    if (last < settings.first) return 4;
+
+    QPainter painter;
+    if (!painter.begin(&printer)) return 5;
+    bool fine = true;
+    bool firstPrinted = true;
+    for (int page = settings.first; page <= last; ++page) {
+        QRect band(0, (page - 1) * pageHeight, std::min(pageWidth, width), pageHeight);
+        band = band.intersected(QRect(0, 0, width, height));
+        if (band.isEmpty()) break;
+        if (!firstPrinted && !printer.newPage()) {
+            fine = false;
+            break;
+        }
+        firstPrinted = false;
+        paintBand(painter, target, band);
+    }
+    if (!painter.end()) fine = false;
+    return fine ? 0 : 5;
+}
+
+int OrvInterface::PrinterConfig(const char *settingsFile) {
+    PageSettings settings;
+    // What the file holds already is where the page setup starts.
+    if (readSettings(settingsFile, &settings) != Read::Fine) settings = PageSettings();
+    if (!pageSetup(&settings)) return 1;
+    return writeSettings(settingsFile, settings) ? 0 : 2;
+}
+
+OI_EXPORT int oi_PrinterConfig(const char *settingsFile) {
+    OrvInterface *a = orvApplication;
+    return a->Call([a, f = std::string(settingsFile ? settingsFile : "")]() { return a->PrinterConfig(f.c_str()); }, 1);
 }

@@ -181,6 +181,11 @@ public:
     void ApplyToolTipColours();
     int ThreadKill(const char *option, int id);
     int SoundPlay(const char *file, int loop);
+    // Printing: status 0 printed, 1 page setup cancelled, 2 settings not
+    // accepted, 3 no such view, 4 no pages to print, 5 the job stopped.
+    int Printer(const char *job, const char *settingsFile, const char *view);
+    // 0 saved, 1 cancelled, 2 the settings file cannot be written.
+    int PrinterConfig(const char *settingsFile);
     // The text last copied, byte for byte, while its clipboard data is current.
     std::string clipboardBytes;
     QPointer<QMimeData> clipboardData;
