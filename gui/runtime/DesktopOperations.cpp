@@ -336,6 +336,9 @@ void OrvInterface::ToolTips(const char *view, const char *text) {
             }
         }
         if (found) {
+            // Shown whether or not the window is the active one, as the
+            // desktop's help bubbles are.
+            window->setAttribute(Qt::WA_AlwaysShowToolTips);
             found->setToolTip(utf8(text));
             return;
         }
