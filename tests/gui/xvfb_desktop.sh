@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Alerts, file panels and the clipboard under Xvfb, answered as a user
-# would: keys pressed in the alert, a name typed into the file panel, and
-# the clipboard read and written by another program (xclip).
+# Alerts, file panels, the clipboard and the page setup under Xvfb, answered
+# as a user would: keys pressed in the alert and the page setup, a name
+# typed into the file panel, and the clipboard read and written by another
+# program (xclip).
 #   xvfb_desktop.sh ORV
 set -u
 orv=$1
@@ -72,6 +73,18 @@ wait_for 10 said '^copied' || fail "nothing copied"
 printf 'from xclip' | xclip -selection clipboard 2>/dev/null
 wait_for 30 said '^pasted' || fail "nothing pasted"
 grep -qx "pasted from xclip" "$work/out" || fail "paste"
+
+# The page setup: cancelled with Escape (no file), confirmed with Return.
+wait_for 30 shown 'Page setup' || fail "no page setup"
+sleep 0.5
+xdotool key Escape
+wait_for 10 said '^setup cancelled' || fail "the cancelled page setup"
+wait_for 30 shown 'Page setup' || fail "no second page setup"
+sleep 0.5
+xdotool key Return
+wait_for 10 said '^setup done' || fail "the confirmed page setup"
+[ ! -e "$work/files/cancel.ini" ] || fail "a settings file from a cancelled page setup"
+grep -qx 'size=A4' "$work/files/ok.ini" && grep -qx 'orientation=portrait' "$work/files/ok.ini" || fail "settings file"
 wait $pid
 status=$?
 pid=
