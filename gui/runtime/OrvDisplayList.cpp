@@ -31,7 +31,20 @@ QColor colourOf(QRgb rgba) { return QColor::fromRgba(rgba); }
 
 }  // namespace
 
-OrvDisplayList::OrvDisplayList() { patterns.push_back(SOLID_HIGH); }
+namespace {
+
+quint64 patternKey(const OrvPattern &pattern) {
+    quint64 key;
+    memcpy(&key, pattern.data(), sizeof key);
+    return key;
+}
+
+}  // namespace
+
+OrvDisplayList::OrvDisplayList() {
+    patterns.push_back(SOLID_HIGH);
+    patternIndexes.insert(patternKey(SOLID_HIGH), 0);
+}
 
 QFont OrvDisplayList::PlainFont() {
     // Sizes are pixels, so text measures the same on every screen.
@@ -44,13 +57,14 @@ QFont OrvDisplayList::fontAt(int index) const {
     return index >= 0 && static_cast<size_t>(index) < fonts.size() ? fonts[index] : PlainFont();
 }
 
-uint16_t OrvDisplayList::patternIndex(const OrvPattern &pattern) {
-    // Programs use few patterns; the last one used is by far the likeliest.
-    for (size_t i = patterns.size(); i-- > 0;)
-        if (patterns[i] == pattern) return static_cast<uint16_t>(i);
-    if (patterns.size() >= 65535) return 0;  // cannot happen with real programs: draw solid
+uint32_t OrvDisplayList::patternIndex(const OrvPattern &pattern) {
+    const quint64 key = patternKey(pattern);
+    auto found = patternIndexes.constFind(key);
+    if (found != patternIndexes.constEnd()) return *found;
+    const auto index = static_cast<uint32_t>(patterns.size());
     patterns.push_back(pattern);
-    return static_cast<uint16_t>(patterns.size() - 1);
+    patternIndexes.insert(key, index);
+    return index;
 }
 
 QRect OrvDisplayList::push(Entry entry, double left, double top, double right, double bottom) {
@@ -158,15 +172,11 @@ void OrvDisplayList::AddColor(bool high, const QColor &colour) {
 void OrvDisplayList::AddFont(const QFont &font) {
     Entry e{Font};
     // Fonts repeat (every clear appends the current one): share the copies.
-    int index = -1;
-    for (size_t i = fonts.size(); i-- > 0 && fonts.size() - i <= 8;)
-        if (fonts[i] == font) {
-            index = static_cast<int>(i);
-            break;
-        }
+    int index = fontIndexes.value(font, -1);
     if (index < 0) {
         index = static_cast<int>(fonts.size());
         fonts.push_back(font);
+        fontIndexes.insert(font, index);
     }
     e.arg = static_cast<uint32_t>(index);
     entries.push_back(e);
@@ -178,11 +188,15 @@ void OrvDisplayList::Clear() {
     texts.clear();
     images.clear();
     curves.clear();
-    // Keep the font and pattern tables: the state after a clear still names them.
+    // No entry names a pattern any more; the font table stays, since the
+    // state after a clear names its font.
+    patterns.assign(1, SOLID_HIGH);
+    patternIndexes.clear();
+    patternIndexes.insert(patternKey(SOLID_HIGH), 0);
     textures.clear();
 }
 
-QBrush OrvDisplayList::brushFor(uint16_t index, QRgb high, QRgb low) const {
+QBrush OrvDisplayList::brushFor(uint32_t index, QRgb high, QRgb low) const {
     const OrvPattern &pattern = patterns[index];
     if (pattern == SOLID_HIGH) return QBrush(colourOf(high));
     if (pattern == SOLID_LOW) return QBrush(colourOf(low));
@@ -207,16 +221,16 @@ void OrvDisplayList::Replay(QPainter &painter, const QRect &update, State &state
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.setFont(fontAt(state.font));
     // The pen and brush last set, so that runs of like entries set them once.
-    int penPattern = -1, brushPattern = -1;
+    int64_t penPattern = -1, brushPattern = -1;
     QRgb penHigh = 0, penLow = 0, brushHigh = 0, brushLow = 0;
-    auto usePen = [&](uint16_t pattern) {
+    auto usePen = [&](uint32_t pattern) {
         if (penPattern == pattern && penHigh == state.high && penLow == state.low) return;
         painter.setPen(QPen(brushFor(pattern, state.high, state.low), 1));
         penPattern = pattern;
         penHigh = state.high;
         penLow = state.low;
     };
-    auto useBrush = [&](uint16_t pattern) {
+    auto useBrush = [&](uint32_t pattern) {
         if (brushPattern != pattern || brushHigh != state.high || brushLow != state.low) {
             painter.setBrush(brushFor(pattern, state.high, state.low));
             brushPattern = pattern;

@@ -86,24 +86,25 @@ public:
 private:
     struct Entry {
         Kind kind;
-        uint8_t unused = 0;
-        uint16_t pattern = 0;  // index into the pattern table
+        uint32_t pattern = 0;  // index into the pattern table
         uint32_t arg = 0;      // colour, or index into the text, font, image or curve table
         float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
         int32_t left = 0, top = 0, right = -1, bottom = -1;  // pixels touched, inclusive
     };
-    static_assert(sizeof(Entry) == 40, "display list entries stay compact");
+    static_assert(sizeof(Entry) == 44, "display list entries stay compact");
 
     QRect push(Entry entry, double left, double top, double right, double bottom);
-    uint16_t patternIndex(const OrvPattern &pattern);
+    uint32_t patternIndex(const OrvPattern &pattern);
     QFont fontAt(int index) const;
     // A brush painting `pattern` in the two colours, aligned to the view's origin.
-    QBrush brushFor(uint16_t pattern, QRgb high, QRgb low) const;
+    QBrush brushFor(uint32_t pattern, QRgb high, QRgb low) const;
 
     std::vector<Entry> entries;
     std::vector<QString> texts;
     std::vector<QFont> fonts;
     std::vector<OrvPattern> patterns;
+    QHash<quint64, uint32_t> patternIndexes;
+    QHash<QFont, int> fontIndexes;
     std::vector<QImage> images;
     std::vector<std::array<QPointF, 4>> curves;
     State current;

@@ -1,5 +1,6 @@
 #include "OrvInterface.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -137,11 +138,23 @@ OrvInterface::OrvInterface(const OrvGuiHost *host)
     connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { QuitRequested(); });
     auto *notifier = new QSocketNotifier(host->wake_fd, QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, [this]() { readWakePipe(); });
+    if (pipe2(queueWake, O_CLOEXEC | O_NONBLOCK) == 0) {
+        auto *work = new QSocketNotifier(queueWake[0], QSocketNotifier::Read, this);
+        connect(work, &QSocketNotifier::activated, this, [this]() {
+            char bytes[64];
+            while (read(queueWake[0], bytes, sizeof bytes) > 0) {
+            }
+            drainQueue();
+        });
+    }
+
     serviceName = serviceFor(host->signature ? host->signature : "application/x-vnd.orv-app");
     startMessaging();
 }
 
 OrvInterface::~OrvInterface() {
+    for (int fd : queueWake)
+        if (fd >= 0) close(fd);
     viewList.DelAll();
     for (OrvWindow *window : windows) delete window;
     windows.clear();
@@ -167,6 +180,7 @@ int OrvInterface::Run() {
 bool OrvInterface::guiEnded() {
     std::lock_guard<std::mutex> hold(lock);
     ended = true;
+    queueClosed = true;
     if (!exitWanted) quitRequested = true;
     if (pending) sem_post(pending);
     return exitWanted;
@@ -240,20 +254,28 @@ void OrvInterface::SetMainFileName(const char *name) {
 }
 
 void OrvInterface::Queue(std::function<void()> f) {
-    size_t waiting;
-    {
-        SignalHold quiet;
-        std::lock_guard<std::mutex> hold(lock);
-        if (ended) return;
-        queue.push_back({issueLine, issueLibrary, std::move(f)});
-        waiting = queue.size();
-        if (!drainPosted) {
-            drainPosted = true;
-            QMetaObject::invokeMethod(
-                this, [this]() { drainQueue(); }, Qt::QueuedConnection);
+    if (queueClosed.load(std::memory_order_acquire)) return;
+    size_t at = tail.load(std::memory_order_relaxed);
+    if (at - head.load(std::memory_order_acquire) >= QUEUE_LIMIT) {
+        // The ring is full: the GUI thread empties it while we wait.
+        Flush();
+        if (queueClosed.load(std::memory_order_acquire)) return;
+    }
+    Pending &slot = ring[at % QUEUE_LIMIT];
+    slot.line = issueLine;
+    slot.library = issueLibrary;
+    slot.run = std::move(f);
+    // Sequentially consistent, as the two accesses in drainQueue: either it
+    // sees this slot, or this sees its wake-up taken and sends a new one.
+    tail.store(at + 1);
+    // One wake-up per batch: a byte down a pipe, which takes no lock (a
+    // signal ending the process here leaves nothing taken). A full pipe has
+    // a wake-up in it already.
+    if (!drainPosted.exchange(true) && queueWake[1] >= 0) {
+        const char byte = 1;
+        if (write(queueWake[1], &byte, 1) < 0) {
         }
     }
-    if (waiting >= QUEUE_LIMIT) Flush();
 }
 
 void OrvInterface::Flush() {
@@ -261,20 +283,23 @@ void OrvInterface::Flush() {
 }
 
 void OrvInterface::drainQueue() {
-    // A local batch: an operation that runs a nested event loop may come
-    // back here.
-    std::vector<Pending> batch;
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        drainPosted = false;
-        if (queue.empty()) return;
-        batch.swap(queue);
-    }
-    // After an error the rest is dropped: the program stops at that line.
-    for (Pending &operation : batch) {
-        if (stopping) break;
-        enterOperation(operation.line, operation.library);
-        operation.run();
+    // Operations that arrive from now on send a wake-up of their own.
+    drainPosted.store(false);
+    const size_t end = tail.load();
+    // head is read again each time: an operation that runs a nested event
+    // loop may come back here and take the next ones itself.
+    for (size_t at = head.load(std::memory_order_relaxed); at < end; at = head.load(std::memory_order_relaxed)) {
+        Pending &slot = ring[at % QUEUE_LIMIT];
+        std::function<void()> run = std::move(slot.run);
+        slot.run = nullptr;
+        const int line = slot.line;
+        const char *library = slot.library;
+        // The slot is free before the operation runs.
+        head.store(at + 1, std::memory_order_release);
+        // After an error the rest is dropped: the program stops at that line.
+        if (stopping || !run) continue;
+        enterOperation(line, library);
+        run();
     }
 }
 

@@ -3,11 +3,15 @@
 //
 // Threads: the QApplication lives on the process's main thread (the GUI
 // thread). The interpreter thread never touches a Qt object. Operations that
-// return nothing go through Queue(): they are collected under the lock and
-// handed to the GUI thread in batches, one wake-up for all that arrive before
-// it runs. Call() first lets the GUI thread do everything queued, then runs
-// its operation there and waits for the result. Once the GUI has ended, both
-// return at once (Call() with its fallback).
+// return nothing go through Queue(): a ring of slots that the interpreter
+// fills and the GUI thread empties without a lock (so a signal arriving on
+// the interpreter thread never leaves one taken), and one wake-up for all
+// operations that arrive before the GUI thread runs. Only Call() orders the
+// queue with the GUI thread's other work: whoever looks at the widgets from
+// outside the operations must Flush() first. Call() first lets the
+// GUI thread do everything queued, then runs its operation there and waits
+// for the result. Once the GUI has ended, both return at once (Call() with
+// its fallback).
 //
 // The operations' bodies live in one file per family: WindowOperations.cpp,
 // ControlOperations.cpp, and so on; the shared lookups are here.
@@ -22,6 +26,7 @@
 #include <QPointer>
 #include <QRect>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <functional>
@@ -273,8 +278,13 @@ private:
         const char *library;
         std::function<void()> run;
     };
-    std::vector<Pending> queue;
-    bool drainPosted = false;
+    // The ring: the interpreter writes slot tail, the GUI thread takes slot
+    // head; each side publishes its index after it is done with the slot.
+    std::unique_ptr<Pending[]> ring{new Pending[QUEUE_LIMIT]};
+    std::atomic<size_t> head{0}, tail{0};
+    std::atomic<bool> drainPosted{false};  // a wake-up is on its way
+    std::atomic<bool> queueClosed{false};  // the GUI has ended: operations are dropped
+    int queueWake[2] = {-1, -1};           // interpreter -> GUI thread: "the ring has work"
 
     // Widgets by id; entries of widgets gone are dropped as they are met.
     std::unordered_map<std::string, std::vector<QPointer<QWidget>>> widgetIds;

@@ -117,6 +117,28 @@ int main(int argc, char **argv) {
         expect(image, "custom pattern", {{40, 0, RED}, {43, 0, RED}, {44, 0, BLUE}, {48, 3, RED}, {55, 7, BLUE}});
         expect(image, "patterned line", {{0, 20, RED}, {4, 20, BLUE}, {8, 20, RED}});
     }
+    {  // Any number of distinct patterns: each shape keeps its own.
+        OrvDisplayList list;
+        list.AddColor(true, QColor(255, 0, 0));
+        list.AddColor(false, QColor(0, 0, 255));
+        for (int i = 0; i < 70000; ++i) {
+            const OrvPattern p = {
+                static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8), static_cast<uint8_t>(i >> 16), 0, 0, 0, 0, 0};
+            list.AddRect(96, 96, 103, 103, true, p);
+        }
+        QImage image = render(list);
+        // The last pattern, 69999 = 0x01116f: row 0 is 0x6f, row 1 0x11, row 2 0x01.
+        expect(image, "the 70,000th pattern",
+               {{96, 96, BLUE},
+                {97, 96, RED},
+                {99, 96, BLUE},
+                {103, 96, RED},
+                {99, 97, RED},
+                {98, 97, BLUE},
+                {103, 98, RED},
+                {102, 98, BLUE},
+                {103, 99, BLUE}});
+    }
     {  // Alpha blends over what is below.
         OrvDisplayList list;
         list.AddColor(true, QColor(255, 0, 0, 128));

@@ -74,8 +74,10 @@ void *worker(void *) {
 
     // Option words: found in any case anywhere in the value, the first in
     // the documented order decides; flags replace the earlier ones.
+    // Operations that return nothing are queued: done once flushed.
     auto flags = []() {
         Qt::WindowFlags f;
+        CALL(oi_Flush)();
         QMetaObject::invokeMethod(
             qApp, [&f]() { f = QApplication::topLevelWidgets().value(0)->windowFlags(); },
             Qt::BlockingQueuedConnection);
@@ -112,6 +114,7 @@ void *worker(void *) {
     check(plain(flags()), "feel normal comes first");
     bool minimized = false;
     auto isMinimized = [&minimized]() {
+        CALL(oi_Flush)();
         QMetaObject::invokeMethod(
             qApp, [&minimized]() { minimized = QApplication::topLevelWidgets().value(0)->isMinimized(); },
             Qt::BlockingQueuedConnection);
@@ -124,6 +127,7 @@ void *worker(void *) {
     // Colour components are clamped to 0..255.
     CALL(oi_WindowSet2)("BGColor", 300, -5, 128, "w");
     QRgb pixel = 0;
+    CALL(oi_Flush)();
     QMetaObject::invokeMethod(
         qApp, [&pixel]() { pixel = QApplication::topLevelWidgets().value(0)->grab().toImage().pixel(5, 5); },
         Qt::BlockingQueuedConnection);
@@ -166,6 +170,7 @@ void *worker(void *) {
     CALL(oi_View)(70, 10, 90, 60, "plain", "w");
     auto dropOn = [](const char *view, const QList<QUrl> &urls) {
         bool accepted = false;
+        CALL(oi_Flush)();
         QMetaObject::invokeMethod(
             qApp,
             [view, urls, &accepted]() {
