@@ -60,6 +60,13 @@ xdotool type --delay 20 "existing.txt" && xdotool key Return
 wait_for 10 said '^open ' || fail "no answer from the open panel"
 grep -qx "open $work/files/existing.txt" "$work/out" || fail "open panel answer"
 
+# A panel for a file starts in its folder with the file chosen: Return takes it.
+wait_for 30 shown 'Open' || fail "no open panel for a file"
+sleep 0.5
+xdotool key Return
+wait_for 10 said '^chosen ' || fail "no answer from the panel for a file"
+grep -qx "chosen $work/files/existing.txt" "$work/out" || fail "panel for a file"
+
 # A panel for a folder that does not exist opens in the home folder; Escape cancels.
 wait_for 30 shown 'Open' || fail "no second open panel"
 sleep 0.5
