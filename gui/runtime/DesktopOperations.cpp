@@ -322,7 +322,9 @@ std::string OrvInterface::ClipboardPaste() {
 }
 
 // ---------------------------------------------------------------------------
-// Tooltips: Qt's own, in the colours of the tooltip palette.
+// Tooltips: Qt's own, in the colours of the tooltip palette. The bubble is a
+// window of Qt's (a QToolTip label), never one of `windows`: whatever looks
+// for menu bars in the program's windows cannot meet it.
 
 void OrvInterface::ToolTips(const char *view, const char *text) {
     if (!toolTipColoursSet) ApplyToolTipColours();
