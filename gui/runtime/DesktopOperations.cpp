@@ -106,7 +106,9 @@ int runAlert(const char *text, const std::vector<std::string> &buttons, const ch
         made.push_back(button);
     }
     box.setDefaultButton(made.back());
-    box.setEscapeButton(made.back());
+    // Escape answers only an alert of one button: with more, the user must
+    // choose (Escape pressing a default such as "Delete" would be a trap).
+    if (made.size() == 1) box.setEscapeButton(made.back());
     box.exec();
     for (size_t i = 0; i < made.size(); ++i)
         if (box.clickedButton() == made[i]) return numbers[i];

@@ -41,9 +41,12 @@ wait_for 30 shown 'Alert!' || fail "no alert"
 sleep 0.3
 xdotool key Return
 wait_for 10 said '^alert 3' || fail "the first alert's answer"
-# Back one button from the default, then Space presses it.
+# Escape does not answer an alert of three buttons; back one button from
+# the default, Space presses it.
 wait_for 30 shown 'Alert!' || fail "no second alert"
 sleep 0.3
+xdotool key Escape && sleep 0.3
+shown 'Alert!' || fail "Escape closed an alert of three buttons"
 xdotool key shift+Tab space
 wait_for 10 said '^alert 2' || fail "the second alert's answer"
 
