@@ -85,7 +85,11 @@ wait_for 30 said '^pasted' || fail "nothing pasted"
 grep -qx "pasted from xclip" "$work/out" || fail "paste"
 
 # The page setup: cancelled with Escape (no file), confirmed with Return.
+# While it waits for the user, another program pastes 10 MB that orv copied.
+wait_for 10 said '^big copied' || fail "nothing big copied"
 wait_for 30 shown 'Page setup' || fail "no page setup"
+[ "$(xclip -o -selection clipboard | wc -c)" -eq 10485760 ] || fail "10 MB through the clipboard"
+[ "$(xclip -o -selection clipboard | head -c 25)" = "0123456789012345678901234" ] || fail "the 10 MB text"
 sleep 0.5
 xdotool key Escape
 wait_for 10 said '^setup cancelled' || fail "the cancelled page setup"
