@@ -396,6 +396,14 @@ statement:
     | tTEXTEDIT tCOLOUR string_expression ',' string_expression ',' string_expression { add(cTEXTCOLOR1); }
     | tTEXTEDIT tCOLOUR string_expression ',' string_expression ',' expression ',' expression ',' expression { add(cTEXTCOLOR2); }
     | tTEXTEDIT tCLEAR string_expression { add(cTEXTCLEAR); }
+    /* Desktop services */
+    | tLOCALIZE string_expression { add(cLOCALIZE2); }
+    | tALERT string_expression ',' string_expression ',' string_expression { add(cCREATEALERT); }
+    | tTOOLTIP string_expression ',' string_expression { add(cTOOLTIP); }
+    | tTOOLTIP tCOLOUR string_expression ',' expression ',' expression ',' expression { add(cTOOLTIPCOLOR); }
+    | tCLIPBOARD tCOPY string_expression { add(cCLIPBOARDCOPY); }
+    | tSOUNDPLAY string_expression ',' expression { add(cSOUNDPLAY); }
+    | tPRINTER tSETUP string_expression { add(cPRINTERCONFIG); }
     ;
 
 assignment:
@@ -502,6 +510,12 @@ string_function:
     | tCOLUMNBOX tGET string_expression ',' string_expression ',' expression %prec tEQU { create_function(fCOLUMNBOXGET); }
     | tTEXTEDIT tGET string_expression %prec tOR { create_function(fTEXTGET); }
     | tTEXTEDIT tGET string_expression ',' expression %prec tOR { create_function(fTEXTGET3); }
+    /* Desktop services */
+    | tTRANSLATE '(' string_expression ')' { create_function(fGETTRANSLATION); }
+    | tCLIPBOARD tPASTE { create_function(fCLIPBOARDPASTE); }
+    | tFILEPANEL tLOAD string_expression %prec tOR { create_function(fGETLOADFILEPANEL); }
+    | tFILEPANEL tSAVE string_expression %prec tOR { create_function(fGETSAVEFILEPANEL); }
+    | tFILEPANEL tSAVE string_expression ',' string_expression %prec tOR { create_function(fGETSAVEFILEPANEL2); }
     ;
 
 expression:
@@ -640,6 +654,12 @@ function:
     | tSPLITVIEW tGETNUM string_expression ',' string_expression %prec tOR { create_function(fSPLITVIEWGET); }
     | tSTACKVIEW tGETNUM string_expression %prec tOR { create_function(fSTACKVIEWGET); }
     | tTABVIEW tGETNUM string_expression %prec tOR { create_function(fTABVIEWGET); }
+    /* Desktop services */
+    | tALERT string_expression ',' string_expression ',' string_expression ',' string_expression ','
+        string_expression %prec tOR { create_function(fNEWALERT); }
+    | tPRINTER string_expression ',' string_expression ',' string_expression %prec tOR { create_function(fPRINTER); }
+    | tTHREAD tREMOVE string_expression ',' expression %prec tOR { create_function(fTHREADKILL); }
+    | tTHREAD tGETNUM string_expression ',' string_expression %prec tOR { create_function(fTHREADGET); }
     ;
 
 number:

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "command_table.h"
+#include "desktop.h"
 #include "executors.h"
 
 int winopened = 0;
@@ -281,18 +282,9 @@ void splitview1(Command *cmd) {  // splitview x1,y1 to x2,y2, id$, vertical, thi
     mirror_pages(id, 2, view);
 }
 
-void localize(Command *) { localize_on = 1; }
-
 }  // namespace
 
-const char *_L(const char *text) {
-    if (!localize_on || !text) return text;
-    // Translations belong to the runtime's localisation support, once it has one.
-    using Translate = const char *(*)(const char *);
-    static Translate translate = reinterpret_cast<Translate>(gui_symbol_if_loaded("oi_Translate"));
-    if (!translate) translate = reinterpret_cast<Translate>(gui_symbol_if_loaded("oi_Translate"));
-    return translate ? translate(text) : text;
-}
+const char *_L(const char *text) { return localize_on && text ? translation_of(text) : text; }
 
 void gui_command(Command *cmd) {
     switch (cmd->type) {
@@ -313,11 +305,12 @@ void gui_command(Command *cmd) {
         case cWINSET3: winset3(cmd); break;
         case cWINSET4: winset4(cmd); break;
         case cWINCLEAR: winclear(cmd); break;
-        case cLOCALIZE: localize(cmd); break;
         case cTAB: tab(cmd); break;
         case cSTACKVIEW1: stackview1(cmd); break;
         case cSPLITVIEW1: splitview1(cmd); break;
-        default: not_implemented(cmd); break;
+        default:
+            if (!desktop_command(cmd)) not_implemented(cmd);
+            break;
     }
 }
 
@@ -372,6 +365,7 @@ void gui_function(Command *cmd, int kind) {
             return;
         }
         default:
+            if (desktop_function(cmd, kind)) return;
             errorf(ERROR, "function kind %d not implemented", kind);
             // The substitute keeps the stack balanced for the statement around it.
             push_number(0);

@@ -57,6 +57,19 @@ OI_EXPORT int oi_DesktopHeight();
 OI_EXPORT int oi_MenuHeight();
 OI_EXPORT int oi_ScrollbarWidth();
 
+// Desktop services without a row of their own (DesktopOperations.cpp): the
+// clipboard's text; a thread's or process's id (-1 when none); where the
+// runtime finds the translation of its own texts.
+OI_EXPORT const char *oi_ClipboardPaste();
+OI_EXPORT int oi_ThreadGet(const char *option, const char *name);
+OI_EXPORT void oi_SetTranslator(const char *(*translate)(const char *));
+// Starts playing a sound file: 0 started, 1 no audio output, 2 unreadable,
+// 3 no WAV or OGG file, 4 no sound backend.
+OI_EXPORT int oi_SoundPlay(const char *file, int loop);
+// The page setup, saved into a settings file: 0 saved, 1 cancelled, 2 the
+// file cannot be written.
+OI_EXPORT int oi_PrinterConfig(const char *settingsFile);
+
 // Waits until every operation issued so far has been done; stops the program
 // (status -1) when one of them failed.
 OI_EXPORT void oi_Flush();

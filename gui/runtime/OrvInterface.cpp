@@ -63,6 +63,9 @@ void filterMessages(QtMsgType type, const QMessageLogContext &context, const QSt
     // on every run; what the program's user sees on standard error is what
     // the program and the interpreter say.
     if (type == QtWarningMsg && message.startsWith("QStandardPaths: XDG_RUNTIME_DIR not set")) return;
+    // Without a print system every printer is a PDF file; the page setup
+    // serves those all the same.
+    if (type == QtWarningMsg && message.startsWith("QPageSetupDialog: Cannot be used on non-native printers")) return;
     // A display that cannot be reached is what the offscreen fallback is for;
     // the note about it says enough.
     if (choosingPlatform && (type == QtWarningMsg || type == QtInfoMsg) && context.category &&
@@ -462,7 +465,8 @@ int OrvInterface::DesktopParam(bool width) {
     return width ? screen->geometry().width() : screen->geometry().height();
 }
 
-int OrvInterface::ScrollbarWidth() { return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent); }
+// What programs lay out by: the same on every style.
+int OrvInterface::ScrollbarWidth() { return 14; }
 
 // ---------------------------------------------------------------------------
 // Entry from the interpreter executable

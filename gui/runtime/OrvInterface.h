@@ -20,6 +20,8 @@
 #include <semaphore.h>
 #include <signal.h>
 
+#include <QColor>
+#include <QMimeData>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -259,6 +261,30 @@ public:
     int TextGet(const char *id, const char *option, const char *text);
     // The editor named `id`; null after reporting it as not a "TEXTEDIT".
     OrvText *FindText(const char *id);
+    // Desktop services (DesktopOperations.cpp)
+    int CreateAlert(const char *text, const char *button, const char *type);
+    int NewAlert(const char *text, const char *button1, const char *button2, const char *button3, const char *type);
+    std::string LoadFilePanel(const char *path);
+    std::string SaveFilePanel(const char *path);
+    std::string SaveFilePanel(const char *path, const char *name);
+    void ClipboardCopy(const char *text);
+    std::string ClipboardPaste();
+    void ToolTips(const char *view, const char *text);
+    void ToolTipsColor(const char *option, int r, int g, int b);
+    void ApplyToolTipColours();
+    int ThreadKill(const char *option, int id);
+    int SoundPlay(const char *file, int loop);
+    // Printing: status 0 printed, 1 page setup cancelled, 2 settings not
+    // accepted, 3 no such view, 4 no pages to print, 5 the job stopped.
+    int Printer(const char *job, const char *settingsFile, const char *view);
+    // 0 saved, 1 cancelled, 2 the settings file cannot be written.
+    int PrinterConfig(const char *settingsFile);
+    // The text last copied, byte for byte, while its clipboard data is current.
+    std::string clipboardBytes;
+    QPointer<QMimeData> clipboardData;
+    QColor toolTipBackground = QColor(255, 255, 130);
+    QColor toolTipText = QColor(0, 0, 0);
+    bool toolTipColoursSet = false;
 
     // Naming errors: remembered here, reported by Call() on the interpreter thread.
     void Error(const char *name, const char *kind);
