@@ -2,7 +2,7 @@
 # scanner and the grammar flex and bison generate), builtins/, io/ and the
 # Qt-free side of the GUI in gui/bridge/. It holds no process entry and no
 # GUI host: orv links it with gui/bridge/OrvMain.cpp, the fuzz targets with
-# fuzz/host.cpp, the unit tests with a host of their own.
+# fuzz/host.cpp, and so do the unit tests.
 #
 #   orv_core_library(TARGET TOP [CURSES LIBRARIES...])
 #

@@ -1,7 +1,8 @@
-// The process side of the fuzz builds, in place of gui/bridge/OrvMain.cpp:
-// the GUI is switched off (no module is ever loaded, no window opened), and
-// ending the process is immediate. In-process targets (libFuzzer) must never
-// end the process: there a fatal error aborts, so that it is reported.
+// The process side of the builds that run the interpreter without a GUI (the
+// fuzz targets and the unit tests), in place of gui/bridge/OrvMain.cpp: no
+// GUI module is ever loaded, no window opened, and the interpreter runs on
+// the calling thread. In-process fuzz targets (libFuzzer) must never end the
+// process: there a fatal error aborts, so that it is reported.
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,7 +11,13 @@
 #include "bridge.h"
 #include "orv.h"
 
-void gui_start() { error(FATAL, "the GUI is switched off in the fuzz build"); }
+void gui_start() {
+#ifdef ORV_FUZZ
+    error(FATAL, "the GUI is switched off in the fuzz build");
+#else
+    error(FATAL, "the GUI is not available in unit tests");
+#endif
+}
 
 bool gui_started() { return false; }
 
@@ -21,7 +28,7 @@ void *gui_symbol(const char *) {
 
 void *gui_symbol_if_loaded(const char *) { return nullptr; }
 
-// The fuzz entry gives the interpreter its own thread already.
+// The fuzz entry and the unit tests give the interpreter its thread already.
 void run_interpreter(void (*body)()) {
     body();
     process_exit(exitcode);
@@ -29,10 +36,12 @@ void run_interpreter(void (*body)()) {
 
 void process_exit(int code) {
     fflush(nullptr);
-#ifdef ORV_FUZZ_IN_PROCESS
+#if defined(ORV_FUZZ_IN_PROCESS)
     fprintf(stderr, "orv fuzz: the process would have ended with status %d\n", code);
     abort();
-#else
+#elif defined(ORV_FUZZ)
     _exit(code & 0xff);
+#else
+    exit(code);
 #endif
 }

@@ -9,23 +9,10 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 orv=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 keep=${2:-}
-work=$(mktemp -d)
-xpid=
-pid=
-trap '[ -n "$pid" ] && kill $pid 2>/dev/null; [ -n "$xpid" ] && kill $xpid 2>/dev/null; rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+. "$here/xvfb_lib.sh"
 command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v import >/dev/null || exit 77
 [ -x /usr/bin/compare ] || exit 77
 
-wait_for() {
-    local limit=$1; shift
-    local end=$((SECONDS + limit))
-    until "$@"; do
-        [ $SECONDS -ge $end ] && return 1
-        sleep 0.05
-    done
-}
-find_window() { wid=$(xdotool search --all --pid "$pid" --name "^$1\$" 2>/dev/null | head -1); [ -n "$wid" ]; }
 # Window coordinates: the window's top-left corner is at 100,100 on the screen.
 click() { xdotool mousemove $((100 + $1)) $((100 + $2)) click 1 && sleep 0.3; }
 double() { xdotool mousemove $((100 + $1)) $((100 + $2)) click --repeat 2 --delay 80 1 && sleep 0.3; }
@@ -36,10 +23,7 @@ head -c 100 /dev/zero >"$work/tree/readme.md"
 head -c 5000 /dev/zero >"$work/tree/src/main.c"
 find "$work/tree" -exec touch -d "2026-01-02 03:04" {} +
 
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xpid=$!
-wait_for 20 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=:$(cat "$work/display")
+start_xvfb 800x600
 
 (cd "$work" && exec "$orv" "$here/../../examples/file-browser.orv" tree) >"$work/out" 2>"$work/err" </dev/null &
 pid=$!

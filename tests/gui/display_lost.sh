@@ -5,16 +5,8 @@
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 orv=$1
-work=$(mktemp -d)
-xpid=
-pid=
-trap '[ -n "$pid" ] && kill $pid 2>/dev/null; [ -n "$xpid" ] && kill $xpid 2>/dev/null; rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xpid=$!
-for _ in $(seq 400); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=:$(cat "$work/display")
+. "$here/xvfb_lib.sh"
+start_xvfb 640x480
 "$orv" "$here/display_lost.orv" >"$work/out" 2>"$work/err" </dev/null &
 pid=$!
 found=

@@ -6,29 +6,13 @@
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 orv=$1
-work=$(mktemp -d)
-xpid=
-pid=
-trap '[ -n "$pid" ] && kill $pid 2>/dev/null; [ -n "$xpid" ] && kill $xpid 2>/dev/null; rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+. "$here/xvfb_lib.sh"
 command -v Xvfb >/dev/null && command -v xdotool >/dev/null || exit 77
 
-wait_for() {
-    local limit=$1; shift
-    local end=$((SECONDS + limit))
-    until "$@"; do
-        [ $SECONDS -ge $end ] && return 1
-        sleep 0.05
-    done
-}
-find_window() { wid=$(xdotool search --all --pid "$pid" --name "^$1\$" 2>/dev/null | head -1); [ -n "$wid" ]; }
 # Window coordinates: the window's top-left corner is at 50,50 on the screen.
 click() { xdotool mousemove $((50 + $1)) $((50 + $2)) click 1 && sleep 0.15; }
 
-Xvfb -displayfd 3 -screen 0 640x520x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xpid=$!
-wait_for 20 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=:$(cat "$work/display")
+start_xvfb 640x520
 
 # Two small pictures for the picture check box: 20x20 red (on) and blue (off).
 printf 'P3\n20 20\n255\n' >"$work/on.ppm"

@@ -7,29 +7,15 @@
 set -u
 orv=$1
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-xpid=
-pid=
-trap '[ -n "$pid" ] && kill $pid 2>/dev/null; [ -n "$xpid" ] && kill $xpid 2>/dev/null; rm -rf "$work"' EXIT
+. "$here/xvfb_lib.sh"
 fail() { echo "FAIL: $*"; echo "--- output"; cat "$work/out"; echo "--- errors"; cat "$work/err"; exit 1; }
 command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v xclip >/dev/null || exit 77
 
-wait_for() {
-    local limit=$1; shift
-    local end=$((SECONDS + limit))
-    until "$@"; do
-        [ $SECONDS -ge $end ] && return 1
-        sleep 0.05
-    done
-}
 shown() { xdotool search --all --onlyvisible --pid "$pid" --name "^$1\$" >/dev/null 2>&1; }
 gone() { ! shown "$1"; }
 said() { grep -q "$1" "$work/out"; }
 
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xpid=$!
-wait_for 20 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=:$(cat "$work/display")
+start_xvfb 800x600
 mkdir "$work/files"
 echo data >"$work/files/existing.txt"
 

@@ -7,30 +7,16 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 orv=$1
 command -v xdotool >/dev/null && command -v Xvfb >/dev/null || { echo "xdotool or Xvfb missing"; exit 77; }
-work=$(mktemp -d)
-xpid=
-pid=
-trap '[ -n "$pid" ] && kill $pid 2>/dev/null; [ -n "$xpid" ] && kill $xpid 2>/dev/null; rm -rf "$work"' EXIT
+. "$here/xvfb_lib.sh"
 fail() {
     echo "FAIL: $*"
     echo "--- output:"; cat "$work/out"; echo "--- stderr:"; cat "$work/err"
     exit 1
 }
-wait_for() {
-    local limit=$1; shift
-    local end=$((SECONDS + limit))
-    until "$@"; do
-        [ $SECONDS -ge $end ] && return 1
-        sleep 0.05
-    done
-}
 titled() { xdotool search --all --pid "$pid" --name "^$1\$" >/dev/null 2>&1; }
 step() { wait_for 60 titled "$1" || fail "the program did not get to \"$1\""; }
 
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xpid=$!
-wait_for 20 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=:$(cat "$work/display")
+start_xvfb 640x480
 xdotool mousemove 5 5
 
 "$orv" "$here/xvfb_drawing.orv" >"$work/out" 2>"$work/err" </dev/null &

@@ -5,29 +5,14 @@
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 orv=$1
-work=$(mktemp -d)
-xpid=
-pid=
-trap '[ -n "$pid" ] && kill $pid 2>/dev/null; [ -n "$xpid" ] && kill $xpid 2>/dev/null; rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+. "$here/xvfb_lib.sh"
 command -v Xvfb >/dev/null && command -v xdotool >/dev/null || exit 77
 
-wait_for() {
-    local limit=$1; shift
-    local end=$((SECONDS + limit))
-    until "$@"; do
-        [ $SECONDS -ge $end ] && return 1
-        sleep 0.05
-    done
-}
 find_window() { xdotool search --all --pid "$pid" --name "$1" >/dev/null 2>&1; }
 # The example's window has its top-left corner at 100,80 on the screen.
 click() { xdotool mousemove $((100 + $1)) $((80 + $2)) click 1 && sleep 0.2; }
 
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xpid=$!
-wait_for 20 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=:$(cat "$work/display")
+start_xvfb 800x600
 
 # A name the shell would take apart if it were not quoted (the interpreter
 # itself splits a program name at blanks, so none here).

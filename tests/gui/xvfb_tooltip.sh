@@ -6,21 +6,10 @@
 set -u
 orv=$1
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-xpid=
-pid=
-trap '[ -n "$pid" ] && kill $pid 2>/dev/null; [ -n "$xpid" ] && kill $xpid 2>/dev/null; rm -rf "$work"' EXIT
+. "$here/xvfb_lib.sh"
 fail() { echo "FAIL: $*"; cat "$work/err" 2>/dev/null; exit 1; }
 command -v Xvfb >/dev/null && command -v xdotool >/dev/null && [ -x /usr/bin/import ] || exit 77
 
-wait_for() {
-    local limit=$1; shift
-    local end=$((SECONDS + limit))
-    until "$@"; do
-        [ $SECONDS -ge $end ] && return 1
-        sleep 0.05
-    done
-}
 said() { grep -q "$1" "$work/out"; }
 # How many pixels of the screen have the colour R G B.
 count() {
@@ -35,10 +24,7 @@ PY
 }
 tip_shown() { [ "$(count "$@")" -gt 200 ]; }
 
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xpid=$!
-wait_for 20 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=:$(cat "$work/display")
+start_xvfb 640x480
 
 for colours in "default 255 255 130" "blue 0 0 255"; do
     set -- $colours

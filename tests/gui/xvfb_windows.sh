@@ -7,21 +7,7 @@
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 orv=$1
-work=$(mktemp -d)
-xpid=
-pid=
-trap '[ -n "$pid" ] && kill $pid 2>/dev/null; [ -n "$xpid" ] && kill $xpid 2>/dev/null; rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-
-# Polls a command until it succeeds, for at most $1 seconds.
-wait_for() {
-    local limit=$1; shift
-    local end=$((SECONDS + limit))
-    until "$@"; do
-        [ $SECONDS -ge $end ] && return 1
-        sleep 0.05
-    done
-}
+. "$here/xvfb_lib.sh"
 
 pixel() {  # colour of one screen pixel
     import -window root "$work/shot.png" 2>/dev/null || return 1
@@ -31,17 +17,13 @@ is_red() { case $(pixel "$1" "$2") in "srgb(255,0,0)" | red) return 0 ;; *) retu
 is_blue() { case $(pixel "$1" "$2") in "srgb(0,0,255)" | blue) return 0 ;; *) return 1 ;; esac; }
 is_black() { case $(pixel "$1" "$2") in "srgb(0,0,0)" | black) return 0 ;; *) return 1 ;; esac; }
 
-find_window() { wid=$(xdotool search --all --pid "$pid" --name "^$1\$" 2>/dev/null | head -1); [ -n "$wid" ]; }
 geometry_is() {  # position and size of $wid as X reports them
     local g; g=$(xdotool getwindowgeometry "$wid" 2>/dev/null) || return 1
     [[ $g == *"Position: $1 "* && $g == *"Geometry: $2"* ]]
 }
 
 # The server picks a free display itself, so parallel runs never share one.
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xpid=$!
-wait_for 20 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=:$(cat "$work/display")
+start_xvfb 640x480
 
 "$orv" "$here/xvfb_windows.orv" >"$work/out" 2>"$work/err" </dev/null &
 pid=$!
