@@ -91,6 +91,8 @@ void myread(Command *cmd) {
     bool whole_line = cmd->count != 0;
     size_t length = 0;
     int c = 0;
+    // Whatever was written can be read back, by this program or another.
+    sync_output();
     // Nothing runs while an item is read: the stream is checked once.
     bool empty = !checkstream();
     if (!whole_line && !empty) {

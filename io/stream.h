@@ -35,5 +35,9 @@ inline bool put_text(FILE *file, const char *text) {
     write_failed(file, errno);
     return false;
 }
+// The end of a print statement, or of a part of one that other code may
+// follow: a terminal or pipe gets the text now, a regular file holds it (slot
+// 0 is standard output, n stream n).
+void statement_done(int slot, FILE *file);
 // Writes raw text to the console (the screen while it is active).
 void console_write(const char *text);
