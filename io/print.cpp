@@ -33,10 +33,10 @@ void write_text(const char *text, bool flush) {
         if (screen_active) {
             screen_output(text);
         } else if (put_text(stdout, text) && flush) {
-            statement_done(0, stdout);
+            item_done(0);
         }
     } else if (coutstr) {
-        if (put_text(coutstr, text) && flush) statement_done(-currstr, coutstr);
+        if (put_text(coutstr, text) && flush) item_done(-currstr);
     }
     prompted = 1;
 }
@@ -59,7 +59,7 @@ void write_char(char c) {
     }
     if (file) {
         if (putc(c, file) != EOF)
-            statement_done(slot, file);
+            item_done(slot);
         else
             write_failed(file, errno);
     }

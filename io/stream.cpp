@@ -11,12 +11,12 @@
 
 #include <atomic>
 #include <cerrno>
-#include <csignal>
-#include <ctime>
 #include <climits>
 #include <cmath>
+#include <csignal>
 #include <cstdarg>
 #include <cstring>
+#include <ctime>
 
 FILE *streams[STREAM_TABLE_SIZE];
 int stream_modes[STREAM_TABLE_SIZE];
@@ -65,9 +65,10 @@ int stream_of(FILE *file) {
 
 void report_stream(int n, int code) { errorf(ERROR, "could not write to stream %d: %s", n, my_strerror(code)); }
 
-// Held output. Slot 0 is standard output, slot n stream n. A slot in block
-// mode (a regular file) keeps what print statements wrote in its buffer; a
-// slot is held while that buffer may have bytes not yet written. A writer
+// Held output. Slot 0 is standard output, slot n stream n. A slot is held
+// while its buffer may have bytes not yet written: the items of a print
+// statement until the statement ends, and for a slot in block mode (a
+// regular file) whole statements too. A writer
 // thread, started with the first held byte, writes everything held once the
 // oldest held byte is HOLD_MS old; the interpreter writes it at once at
 // every point where the file could be looked at (sync_output). A failure of
@@ -79,6 +80,9 @@ bool block_mode[STREAM_TABLE_SIZE];
 std::atomic<bool> held[STREAM_TABLE_SIZE];
 std::atomic<int> held_error[STREAM_TABLE_SIZE];
 std::atomic<bool> any_held{false};
+// Some slot not in block mode is held: its statement's text goes out at the
+// end of the statement.
+std::atomic<bool> part_held{false};
 // Recursive: a fatal signal's report flushes, and may arrive while the
 // interpreter's own thread holds the lock.
 pthread_mutex_t held_lock = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
@@ -97,6 +101,7 @@ long long now_ms() {
 // Under held_lock.
 void write_held_locked() {
     any_held.store(false);
+    part_held.store(false);
     for (int slot = 0; slot <= MAX_STREAMS; ++slot) {
         if (!held[slot].load()) continue;
         held[slot].store(false);
@@ -185,6 +190,7 @@ void hold(int slot) {
     pthread_mutex_lock(&held_lock);
     if (!writer_started) start_writer();
     held[slot].store(true);
+    if (!block_mode[slot]) part_held.store(true);
     if (!any_held.load()) {
         held_since = now_ms();
         any_held.store(true);
@@ -216,13 +222,37 @@ void write_held_output() {
     for (int slot = 0; slot <= MAX_STREAMS; ++slot) report_held_error(slot);
 }
 
-void statement_done(int slot, FILE *file) {
-    if (!block_mode[slot]) {
-        flush_output(file);
-        return;
-    }
+void item_done(int slot) {
     if (!held[slot].load()) hold(slot);
     if (held_error[slot].load()) report_held_error(slot);
+}
+
+void statement_done(int slot, FILE *file) {
+    if (block_mode[slot]) {
+        item_done(slot);
+    } else {
+        flush_output(file);
+    }
+}
+
+void end_statement() {
+    if (!part_held.load()) return;
+    pthread_mutex_lock(&held_lock);
+    part_held.store(false);
+    bool console = !block_mode[0] && held[0].exchange(false);
+    int failed = 0, code = 0;  // streams fail one at a time: the run stops
+    for (int slot = 1; slot <= MAX_STREAMS && !failed; ++slot) {
+        if (block_mode[slot] || !held[slot].load()) continue;
+        held[slot].store(false);
+        if (fflush(streams[slot]) != 0) {
+            failed = slot;
+            code = errno;
+        }
+    }
+    pthread_mutex_unlock(&held_lock);
+    if (failed) report_stream(failed, code);
+    // Standard output has its own record of failures inside reports.
+    if (console) flush_output(stdout);
 }
 
 void write_failed(FILE *file, int code) {
@@ -542,6 +572,7 @@ void push_switch(Command *cmd) {
 }
 
 void pop_switch() {
+    end_statement();
     int saved = stream_number(pop(stNUMBER)->value);
     if (infolevel >= DEBUG) errorf(DEBUG, "popping %d from stack, switching to it", saved);
     oldstream = saved;
