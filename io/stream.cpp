@@ -80,9 +80,11 @@ bool block_mode[STREAM_TABLE_SIZE];
 std::atomic<bool> held[STREAM_TABLE_SIZE];
 std::atomic<int> held_error[STREAM_TABLE_SIZE];
 std::atomic<bool> any_held{false};
-// Some slot not in block mode is held: its statement's text goes out at the
-// end of the statement.
-std::atomic<bool> part_held{false};
+// Slots not in block mode with items of an unfinished statement in their
+// buffer; only the interpreter's thread writes them, at the statement's end.
+bool in_part[STREAM_TABLE_SIZE];
+int part_slots[STREAM_TABLE_SIZE];
+int part_count = 0;
 // Recursive: a fatal signal's report flushes, and may arrive while the
 // interpreter's own thread holds the lock.
 pthread_mutex_t held_lock = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
@@ -101,7 +103,6 @@ long long now_ms() {
 // Under held_lock.
 void write_held_locked() {
     any_held.store(false);
-    part_held.store(false);
     for (int slot = 0; slot <= MAX_STREAMS; ++slot) {
         if (!held[slot].load()) continue;
         held[slot].store(false);
@@ -190,7 +191,6 @@ void hold(int slot) {
     pthread_mutex_lock(&held_lock);
     if (!writer_started) start_writer();
     held[slot].store(true);
-    if (!block_mode[slot]) part_held.store(true);
     if (!any_held.load()) {
         held_since = now_ms();
         any_held.store(true);
@@ -213,9 +213,11 @@ bool holds_output(FILE *file) {
 
 }  // namespace
 
-bool output_held() { return any_held.load(); }
+bool output_held() { return part_count != 0 || any_held.load(); }
 
 void write_held_output() {
+    end_statement();
+    if (!any_held.load()) return;
     pthread_mutex_lock(&held_lock);
     write_held_locked();
     pthread_mutex_unlock(&held_lock);
@@ -223,8 +225,13 @@ void write_held_output() {
 }
 
 void item_done(int slot) {
-    if (!held[slot].load()) hold(slot);
-    if (held_error[slot].load()) report_held_error(slot);
+    if (block_mode[slot]) {
+        if (!held[slot].load()) hold(slot);
+        if (held_error[slot].load()) report_held_error(slot);
+    } else if (!in_part[slot]) {
+        in_part[slot] = true;
+        part_slots[part_count++] = slot;
+    }
 }
 
 void statement_done(int slot, FILE *file) {
@@ -236,23 +243,17 @@ void statement_done(int slot, FILE *file) {
 }
 
 void end_statement() {
-    if (!part_held.load()) return;
-    pthread_mutex_lock(&held_lock);
-    part_held.store(false);
-    bool console = !block_mode[0] && held[0].exchange(false);
-    int failed = 0, code = 0;  // streams fail one at a time: the run stops
-    for (int slot = 1; slot <= MAX_STREAMS && !failed; ++slot) {
-        if (block_mode[slot] || !held[slot].load()) continue;
-        held[slot].store(false);
-        if (fflush(streams[slot]) != 0) {
-            failed = slot;
-            code = errno;
-        }
+    int count = part_count;
+    part_count = 0;
+    for (int i = 0; i < count; ++i) {
+        int slot = part_slots[i];
+        in_part[slot] = false;
+        // A stream closed meanwhile has written its buffer.
+        if (slot == 0)
+            flush_output(stdout);
+        else if (stream_modes[slot] & MODE_WRITE)
+            flush_output(streams[slot]);
     }
-    pthread_mutex_unlock(&held_lock);
-    if (failed) report_stream(failed, code);
-    // Standard output has its own record of failures inside reports.
-    if (console) flush_output(stdout);
 }
 
 void write_failed(FILE *file, int code) {
@@ -572,7 +573,7 @@ void push_switch(Command *cmd) {
 }
 
 void pop_switch() {
-    end_statement();
+    if (part_count) end_statement();
     int saved = stream_number(pop(stNUMBER)->value);
     if (infolevel >= DEBUG) errorf(DEBUG, "popping %d from stack, switching to it", saved);
     oldstream = saved;
