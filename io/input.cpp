@@ -17,6 +17,16 @@ namespace {
 
 char buffer[STRING_BUFFER_SIZE];
 
+// The next byte of a program stream: taken from the stream's buffer in
+// place while it has bytes (the C library's own unlocked reading, kept
+// inline here), refilled a block at a time.
+inline int next_byte(FILE *file) {
+#ifdef __GLIBC__
+    if (file->_IO_read_ptr < file->_IO_read_end) return static_cast<unsigned char>(*file->_IO_read_ptr++);
+#endif
+    return getc_unlocked(file);
+}
+
 bool dropped(int c) {
     if (read_controls || c == ' ' || c == '\t' || c == '\n') return false;
     return c < 32 || c == 127;
@@ -69,7 +79,7 @@ int onechar() {
     if (!cinstr) return 0;
     // Only the interpreter's thread reads program streams.
     for (;;) {
-        int c = getc_unlocked(cinstr);
+        int c = next_byte(cinstr);
         if (c == EOF || c == '\n') return 0;
         if (c != 0 && !dropped(c)) return c;
     }
@@ -104,7 +114,21 @@ void myread(Command *cmd) {
             backchar(c);
         }
     }
-    if (!empty) {
+    if (!empty && whole_line && cinstr && cinstr != stdin) {
+        // A whole line of a program stream, as the loop below reads it: the
+        // line feed is taken, a character beyond the buffer is left.
+        FILE *file = cinstr;
+        for (;;) {
+            c = next_byte(file);
+            if (c == EOF || c == '\n') break;
+            if (c == 0 || dropped(c)) continue;
+            if (length == STRING_BUFFER_SIZE - 1) {
+                ungetc(c, file);
+                break;
+            }
+            buffer[length++] = static_cast<char>(c);
+        }
+    } else if (!empty) {
         for (;;) {
             c = onechar();
             if (c == 0 || (!whole_line && is_blank(c))) break;
