@@ -80,6 +80,8 @@ bool block_mode[STREAM_TABLE_SIZE];
 std::atomic<bool> held[STREAM_TABLE_SIZE];
 std::atomic<int> held_error[STREAM_TABLE_SIZE];
 std::atomic<bool> any_held{false};
+// The writer thread failed on some slot: reported at the next flush point.
+std::atomic<bool> any_error{false};
 // Slots not in block mode with items of an unfinished statement in their
 // buffer; only the interpreter's thread writes them, at the statement's end.
 bool in_part[STREAM_TABLE_SIZE];
@@ -109,6 +111,7 @@ void write_held_locked() {
         if (fflush(slot_file(slot)) != 0) {
             int expected = 0;
             held_error[slot].compare_exchange_strong(expected, errno ? errno : EIO);
+            any_error.store(true);
         }
     }
 }
@@ -213,15 +216,17 @@ bool holds_output(FILE *file) {
 
 }  // namespace
 
-bool output_held() { return part_count != 0 || any_held.load(); }
+bool output_held() { return part_count != 0 || any_held.load() || any_error.load(); }
 
 void write_held_output() {
     end_statement();
-    if (!any_held.load()) return;
-    pthread_mutex_lock(&held_lock);
-    write_held_locked();
-    pthread_mutex_unlock(&held_lock);
-    for (int slot = 0; slot <= MAX_STREAMS; ++slot) report_held_error(slot);
+    if (any_held.load()) {
+        pthread_mutex_lock(&held_lock);
+        write_held_locked();
+        pthread_mutex_unlock(&held_lock);
+    }
+    if (any_error.exchange(false))
+        for (int slot = 0; slot <= MAX_STREAMS; ++slot) report_held_error(slot);
 }
 
 void item_done(int slot) {
