@@ -44,7 +44,7 @@ void readline() {
     } else {
         size_t length = 0;
         int c;
-        while (length < STRING_BUFFER_SIZE - 1 && (c = getc(stdin)) != EOF) {
+        while (length < STRING_BUFFER_SIZE - 1 && (c = next_byte(stdin)) != EOF) {
             if (c == 0) continue;
             linebuffer[length++] = static_cast<char>(c);
             if (c == '\n') break;

@@ -3,7 +3,9 @@
 count to a regular file (whose output is held in its buffer) and then the
 same count to a pipe (written at once); after a while the run gets the
 signal. Every count the pipe saw must be in the file, as a whole line, in
-order. Also with standard output itself a regular file.
+order. Also with standard output itself a regular file. And with standard
+output and standard error one regular file, what a program printed comes
+before its messages, and a shell command's output in between.
 
 Usage: held_signals.py ORV
 """
@@ -65,9 +67,45 @@ def check(work, sig, poke):
     return True
 
 
+ORDER_PROGRAM = """print "one"
+print "two ", 2;
+print " more"
+r = system("echo shell")
+print "three"
+close #3
+print "four"
+error "stop"
+"""
+ORDER_EXPECTED = """one
+two 2 more
+shell
+three
+---Warning in prog.orv, line 6: stream 3 already closed
+four
+---Error in prog.orv, line 8: stop
+---Error: Program stopped due to an error
+"""
+
+
+def check_order(work):
+    prog = os.path.join(work, "prog.orv")
+    with open(prog, "w") as f:
+        f.write(ORDER_PROGRAM)
+    path = os.path.join(work, "both.txt")
+    with open(path, "w") as both:
+        status = subprocess.run([ORV, "prog.orv"], cwd=work, stdout=both, stderr=both, timeout=20).returncode
+    with open(path) as f:
+        got = f.read()
+    if status != 1 or got != ORDER_EXPECTED:
+        print(f"FAIL standard output and error in one file: status {status}, {got!r}")
+        return False
+    return True
+
+
 def main():
     ok = True
     with tempfile.TemporaryDirectory() as work:
+        ok &= check_order(work)
         for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT):
             # The count goes to the console: a pipe, or (the second time) a
             # regular file that holds its output too.
