@@ -1,5 +1,6 @@
 // The character reader under input and line input: the console is read a
-// line at a time into `linebuffer`, other streams a character at a time.
+// line at a time into `linebuffer`, other streams a character at a time
+// (a whole line of a stream in one loop), straight from the stream's buffer.
 // Both line and item are bounded by their 10000-byte buffers: a longer line
 // arrives in pieces of at most 9999 bytes, a longer item is cut at 9999
 // characters and the rest is read by the next item.
