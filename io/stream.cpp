@@ -322,6 +322,9 @@ void init_streams() {
         streams[i] = nullptr;
         stream_modes[i] = 0;
     }
+    // A run that stopped inside a print statement left its items listed.
+    for (int i = 0; i < part_count; ++i) in_part[part_slots[i]] = false;
+    part_count = 0;
     block_mode[0] = holds_output(stdout);
     currstr = oldstream = STDIO_STREAM;
     cinstr = stdin;
