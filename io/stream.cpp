@@ -221,6 +221,13 @@ bool output_held() { return part_count != 0 || any_held.load() || any_error.load
 void write_held_output() {
     end_statement();
     if (any_held.load()) {
+        // Written out in the middle of a statement, a file shows part of
+        // it: the statement's end writes the rest at once, as for a pipe.
+        for (int slot = 0; slot <= MAX_STREAMS; ++slot) {
+            if (!block_mode[slot] || in_part[slot] || !held[slot].load()) continue;
+            in_part[slot] = true;
+            part_slots[part_count++] = slot;
+        }
         pthread_mutex_lock(&held_lock);
         write_held_locked();
         pthread_mutex_unlock(&held_lock);
