@@ -1,4 +1,5 @@
 // The dispatcher of built-in function calls and the numeric functions.
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,49 @@
 bool is_gui_function(int kind) { return function_has(kind, fkGUI); }
 
 namespace {
+
+bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// val: the number sscanf's "%lf" reads at the start of the text, 0 when it
+// reads none. A plain decimal number (digits, a point, an exponent with
+// digits) followed by anything that cannot continue one is what strtod
+// reads too; every other text (hexadecimal, inf and nan, an exponent
+// without digits, which scanf takes and then fails on) goes to sscanf.
+double text_value(const char *text) {
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
+    while (isspace(*p)) ++p;
+    if (*p == '+' || *p == '-') ++p;
+    bool digits = false;
+    while (is_digit(*p)) ++p, digits = true;
+    if (*p == '.') {
+        ++p;
+        while (is_digit(*p)) ++p, digits = true;
+    }
+    if (digits && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (*p == '+' || *p == '-') ++p;
+        digits = is_digit(*p);
+        while (is_digit(*p)) ++p;
+    }
+    switch (*p) {
+        case '.':
+        case 'e':
+        case 'E':
+        case 'x':
+        case 'X':
+        case 'p':
+        case 'P':
+        case 'i':
+        case 'I':
+        case 'n':
+        case 'N': digits = false; break;
+        default: break;
+    }
+    if (digits) return strtod(text, nullptr);
+    double value = 0;
+    if (sscanf(text, "%lf", &value) != 1) value = 0;
+    return value;
+}
 
 double random_fraction() { return static_cast<double>(rand()) / 2147483647.0; }
 
@@ -121,12 +165,7 @@ void function(Command *cmd) {
         case fOR: result = saturating_int(x) | saturating_int(y); break;
         case fEOR: result = saturating_int(x) ^ saturating_int(y); break;
         case fLEN: result = static_cast<double>(strlen(entry_text(args[0]))); break;
-        case fVAL: {
-            double value = 0;
-            if (sscanf(entry_text(args[0]), "%lf", &value) != 1) value = 0;
-            result = value;
-            break;
-        }
+        case fVAL: result = text_value(entry_text(args[0])); break;
         case fASC: result = static_cast<unsigned char>(entry_text(args[0])[0]); break;
         case fDEC: result = other2dec(entry_text(args[0]), 16); break;
         case fDEC2: result = other2dec(entry_text(args[0]), saturating_int(y)); break;

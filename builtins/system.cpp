@@ -41,6 +41,7 @@ char *do_system(const char *command) {
     errorf(ERROR, "couldn't execute '%s'", command);
     return my_strdup("");
 #endif
+    sync_output();
     flush_console_quietly();
     FILE *pipe = popen(command, "r");
     if (!pipe) {
@@ -69,6 +70,7 @@ double do_system2(const char *command) {
     return -1;
 #endif
     if (screen_active) screen_to_shell();
+    sync_output();
     flush_console_quietly();
     int status = system(command);
     if (screen_active) screen_to_program();
@@ -192,6 +194,7 @@ void poke(Command *cmd) {
 
 void mywait() {
     double seconds = pop(stNUMBER)->value;
+    sync_output();
     // What the program asked of the GUI so far is on screen while it waits.
     gui_sync();
     if (!(seconds > 0)) seconds = 0;  // also NaN

@@ -95,6 +95,8 @@ void error_with_line(int level, const char *message, int line) {
     if (shown) {
         if (screen_active) screen_to_shell();
         if (int *counter = counter_of(level)) ++*counter;
+        // What the program wrote comes before the message, wherever both go.
+        sync_output();
         flush_console_quietly();
         fputs(prefixes[level < 0 ? 0 : level > DEBUG ? DEBUG : level], stderr);
         int where = -1;

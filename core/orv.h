@@ -498,6 +498,17 @@ void flush_all_output();
 // Flushes standard output inside a report, where no further report may
 // start; a failure is reported by the next checked flush.
 void flush_console_quietly();
+// Output to regular files (streams, and standard output when it is one) is
+// held in their buffers between print statements; it is written out at the
+// latest 100 ms after its first byte, and at once by sync_output, which
+// every point where the program or another process can look at it calls
+// first (reads, positioning, open and close, system, waits, messages on
+// standard error, the GUI).
+bool output_held();
+void write_held_output();
+inline void sync_output() {
+    if (output_held()) write_held_output();
+}
 
 // Terminal screen (io/screen.cpp)
 // cCOLOUR carries its operand in aux: 0 reset, 1 reverse, 2 foreground,

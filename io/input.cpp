@@ -1,5 +1,6 @@
 // The character reader under input and line input: the console is read a
-// line at a time into `linebuffer`, other streams a character at a time.
+// line at a time into `linebuffer`, other streams a character at a time
+// (a whole line of a stream in one loop), straight from the stream's buffer.
 // Both line and item are bounded by their 10000-byte buffers: a longer line
 // arrives in pieces of at most 9999 bytes, a longer item is cut at 9999
 // characters and the rest is read by the next item.
@@ -16,6 +17,16 @@ int read_controls = 0;
 namespace {
 
 char buffer[STRING_BUFFER_SIZE];
+
+// The next byte of a program stream: taken from the stream's buffer in
+// place while it has bytes (the C library's own unlocked reading, kept
+// inline here), refilled a block at a time.
+inline int next_byte(FILE *file) {
+#ifdef __GLIBC__
+    if (file->_IO_read_ptr < file->_IO_read_end) return static_cast<unsigned char>(*file->_IO_read_ptr++);
+#endif
+    return getc_unlocked(file);
+}
 
 bool dropped(int c) {
     if (read_controls || c == ' ' || c == '\t' || c == '\n') return false;
@@ -34,7 +45,7 @@ void readline() {
     } else {
         size_t length = 0;
         int c;
-        while (length < STRING_BUFFER_SIZE - 1 && (c = getc(stdin)) != EOF) {
+        while (length < STRING_BUFFER_SIZE - 1 && (c = next_byte(stdin)) != EOF) {
             if (c == 0) continue;
             linebuffer[length++] = static_cast<char>(c);
             if (c == '\n') break;
@@ -69,7 +80,7 @@ int onechar() {
     if (!cinstr) return 0;
     // Only the interpreter's thread reads program streams.
     for (;;) {
-        int c = getc_unlocked(cinstr);
+        int c = next_byte(cinstr);
         if (c == EOF || c == '\n') return 0;
         if (c != 0 && !dropped(c)) return c;
     }
@@ -91,6 +102,8 @@ void myread(Command *cmd) {
     bool whole_line = cmd->count != 0;
     size_t length = 0;
     int c = 0;
+    // Whatever was written can be read back, by this program or another.
+    sync_output();
     // Nothing runs while an item is read: the stream is checked once.
     bool empty = !checkstream();
     if (!whole_line && !empty) {
@@ -102,7 +115,21 @@ void myread(Command *cmd) {
             backchar(c);
         }
     }
-    if (!empty) {
+    if (!empty && whole_line && cinstr && cinstr != stdin) {
+        // A whole line of a program stream, as the loop below reads it: the
+        // line feed is taken, a character beyond the buffer is left.
+        FILE *file = cinstr;
+        for (;;) {
+            c = next_byte(file);
+            if (c == EOF || c == '\n') break;
+            if (c == 0 || dropped(c)) continue;
+            if (length == STRING_BUFFER_SIZE - 1) {
+                ungetc(c, file);
+                break;
+            }
+            buffer[length++] = static_cast<char>(c);
+        }
+    } else if (!empty) {
         for (;;) {
             c = onechar();
             if (c == 0 || (!whole_line && is_blank(c))) break;

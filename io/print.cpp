@@ -1,6 +1,7 @@
 // Print items and the one routine through which program output leaves the
-// interpreter. Every piece of output is flushed at once, so it reaches a
-// pipe or a file as soon as it is printed.
+// interpreter. A statement's text goes out when the statement ends (or
+// before anything else can run): a terminal or pipe gets it at once, a
+// regular file holds it in its buffer (see statement_done).
 #include <cmath>
 #include <cstring>
 
@@ -20,7 +21,7 @@ void console_write(const char *text) {
     if (screen_active) {
         screen_output(text);
     } else if (put_text(stdout, text)) {
-        flush_output(stdout);
+        statement_done(0, stdout);
     }
 }
 
@@ -32,10 +33,10 @@ void write_text(const char *text, bool flush) {
         if (screen_active) {
             screen_output(text);
         } else if (put_text(stdout, text) && flush) {
-            flush_output(stdout);
+            item_done(0);
         }
     } else if (coutstr) {
-        if (put_text(coutstr, text) && flush) flush_output(coutstr);
+        if (put_text(coutstr, text) && flush) item_done(-currstr);
     }
     prompted = 1;
 }
@@ -45,6 +46,7 @@ void write_text(const char *text, bool flush) {
 void write_char(char c) {
     if (!checkstream()) return;
     FILE *file = coutstr;
+    int slot = -currstr;
     if (currstr == STDIO_STREAM || currstr == -STDIO_STREAM) {
         if (screen_active) {
             const char text[2] = {c, '\0'};
@@ -53,10 +55,11 @@ void write_char(char c) {
             return;
         }
         file = stdout;
+        slot = 0;
     }
     if (file) {
         if (putc(c, file) != EOF)
-            flush_output(file);
+            item_done(slot);
         else
             write_failed(file, errno);
     }
@@ -78,10 +81,8 @@ bool only_pushes(int type) {
 // An item of a statement that ends in a line feed or tab, when all that runs
 // before that ending is printed (and flushes everything) is further items of
 // constants and variables and the colour reset: the item need not be flushed
-// on its own, as nothing can happen in between. With the trace on, the trace
-// lines of those commands come in between: every item is flushed then.
-bool ending_follows(const Command *cmd) {
-    if (infolevel > NOTE) return false;
+// on its own, as nothing can happen in between.
+bool ending_follows_at(const Command *cmd) {
     const Command *next = cmd->next;
     for (int steps = 0; next && steps < 64; ++steps, next = next->next) {
         if (next->type == cCOLOUR && next->aux == 0) {
@@ -92,6 +93,16 @@ bool ending_follows(const Command *cmd) {
         if (!item && !only_pushes(next->type)) return false;
     }
     return false;
+}
+
+// The commands after an item do not change while the program runs: the
+// answer is kept in the item's count (0 not known yet, 1 no, 2 yes). With
+// the trace on, the trace lines of those commands come in between: every
+// item is flushed then.
+bool ending_follows(Command *cmd) {
+    if (infolevel > NOTE) return false;
+    if (cmd->count == 0) cmd->count = ending_follows_at(cmd) ? 2 : 1;
+    return cmd->count == 2;
 }
 
 }  // namespace

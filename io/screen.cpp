@@ -440,6 +440,7 @@ int screen_width() { return screen_active ? COLS : 0; }
 int screen_height() { return screen_active ? LINES : 0; }
 
 char *inkey(double timeout) {
+    sync_output();
     if (std::isnan(timeout)) timeout = 0.01;
     if (timeout >= 0 && timeout < 0.01) timeout = 0.01;
     if (!need_screen()) return my_strdup("");

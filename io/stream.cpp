@@ -3,13 +3,20 @@
 // that points print and input at a stream and back.
 #include "stream.h"
 
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <csignal>
 #include <cstdarg>
 #include <cstring>
+#include <ctime>
 
 FILE *streams[STREAM_TABLE_SIZE];
 int stream_modes[STREAM_TABLE_SIZE];
@@ -58,7 +65,208 @@ int stream_of(FILE *file) {
 
 void report_stream(int n, int code) { errorf(ERROR, "could not write to stream %d: %s", n, my_strerror(code)); }
 
+// Held output. Slot 0 is standard output, slot n stream n. A slot is held
+// while its buffer may have bytes not yet written: the items of a print
+// statement until the statement ends, and for a slot in block mode (a
+// regular file) whole statements too. A writer
+// thread, started with the first held byte, writes everything held once the
+// oldest held byte is HOLD_MS old; the interpreter writes it at once at
+// every point where the file could be looked at (sync_output). A failure of
+// the writer thread is kept in held_error and reported by the interpreter
+// at its next flush of any held output or statement on that stream.
+constexpr long long HOLD_MS = 100;
+constexpr size_t BLOCK_SIZE = 65536;
+bool block_mode[STREAM_TABLE_SIZE];
+std::atomic<bool> held[STREAM_TABLE_SIZE];
+std::atomic<int> held_error[STREAM_TABLE_SIZE];
+std::atomic<bool> any_held{false};
+// The writer thread failed on some slot: reported at the next flush point.
+std::atomic<bool> any_error{false};
+// Slots not in block mode with items of an unfinished statement in their
+// buffer; only the interpreter's thread writes them, at the statement's end.
+bool in_part[STREAM_TABLE_SIZE];
+int part_slots[STREAM_TABLE_SIZE];
+int part_count = 0;
+// Recursive: a fatal signal's report flushes, and may arrive while the
+// interpreter's own thread holds the lock.
+pthread_mutex_t held_lock = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
+pthread_cond_t held_wake;
+long long held_since = 0;  // monotonic milliseconds of the oldest held byte
+bool writer_started = false;
+
+FILE *slot_file(int slot) { return slot == 0 ? stdout : streams[slot]; }
+
+long long now_ms() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// Under held_lock.
+void write_held_locked() {
+    any_held.store(false);
+    for (int slot = 0; slot <= MAX_STREAMS; ++slot) {
+        if (!held[slot].load()) continue;
+        held[slot].store(false);
+        if (fflush(slot_file(slot)) != 0) {
+            int expected = 0;
+            held_error[slot].compare_exchange_strong(expected, errno ? errno : EIO);
+            any_error.store(true);
+        }
+    }
+}
+
+void report_held_error(int slot) {
+    int code = held_error[slot].exchange(0);
+    if (code == 0) return;
+    if (slot == 0)
+        write_failed(stdout, code);
+    else
+        report_stream(slot, code);
+}
+
+void *held_writer(void *) {
+    pthread_mutex_lock(&held_lock);
+    for (;;) {
+        if (!any_held.load()) {
+            pthread_cond_wait(&held_wake, &held_lock);
+            continue;
+        }
+        long long due = held_since + HOLD_MS;
+        if (now_ms() >= due) {
+            write_held_locked();
+            continue;
+        }
+        timespec until = {static_cast<time_t>(due / 1000), static_cast<long>(due % 1000) * 1000000};
+        pthread_cond_timedwait(&held_wake, &held_lock, &until);
+    }
+    return nullptr;
+}
+
+// A signal that ends the process writes what is held first; the bytes are
+// taken from the buffers directly, as stdio cannot be called here.
+void held_signal(int sig) {
+    if (pthread_mutex_trylock(&held_lock) == 0) {
+        for (int slot = 0; slot <= MAX_STREAMS; ++slot) {
+            FILE *file = slot_file(slot);
+            if (!held[slot].load() || !file) continue;
+#ifdef __GLIBC__
+            const char *at = file->_IO_write_base;
+            while (at && at < file->_IO_write_ptr) {
+                ssize_t done = write(fileno(file), at, static_cast<size_t>(file->_IO_write_ptr - at));
+                if (done <= 0) break;
+                at += done;
+            }
+#endif
+        }
+    }
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+void start_writer() {
+    writer_started = true;
+    pthread_condattr_t attributes;
+    pthread_condattr_init(&attributes);
+    pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC);
+    pthread_cond_init(&held_wake, &attributes);
+    pthread_condattr_destroy(&attributes);
+    // The writer takes no signals: they reach the interpreter's thread.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &old);
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, held_writer, nullptr) == 0) pthread_detach(thread);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    // Signals that end the process by default write what is held before.
+    static const int ending[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+    for (int sig : ending) {
+        struct sigaction current;
+        if (sigaction(sig, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+        struct sigaction action = {};
+        action.sa_handler = held_signal;
+        sigemptyset(&action.sa_mask);
+        sigaction(sig, &action, nullptr);
+    }
+}
+
+void hold(int slot) {
+    pthread_mutex_lock(&held_lock);
+    if (!writer_started) start_writer();
+    held[slot].store(true);
+    if (!any_held.load()) {
+        held_since = now_ms();
+        any_held.store(true);
+        pthread_cond_signal(&held_wake);
+    }
+    pthread_mutex_unlock(&held_lock);
+}
+
+// Files that hold their output: regular files, unless the process has a
+// file size limit. A write beyond the limit fails, and only a file written
+// through at each statement tells which statement did not fit.
+bool holds_output(FILE *file) {
+    static const bool limited = [] {
+        struct rlimit limit;
+        return getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+    }();
+    struct stat info;
+    return !limited && fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 }  // namespace
+
+bool output_held() { return part_count != 0 || any_held.load() || any_error.load(); }
+
+void write_held_output() {
+    end_statement();
+    if (any_held.load()) {
+        // Written out in the middle of a statement, a file shows part of
+        // it: the statement's end writes the rest at once, as for a pipe.
+        for (int slot = 0; slot <= MAX_STREAMS; ++slot) {
+            if (!block_mode[slot] || in_part[slot] || !held[slot].load()) continue;
+            in_part[slot] = true;
+            part_slots[part_count++] = slot;
+        }
+        pthread_mutex_lock(&held_lock);
+        write_held_locked();
+        pthread_mutex_unlock(&held_lock);
+    }
+    if (any_error.exchange(false))
+        for (int slot = 0; slot <= MAX_STREAMS; ++slot) report_held_error(slot);
+}
+
+void item_done(int slot) {
+    if (block_mode[slot]) {
+        if (!held[slot].load()) hold(slot);
+        if (held_error[slot].load()) report_held_error(slot);
+    } else if (!in_part[slot]) {
+        in_part[slot] = true;
+        part_slots[part_count++] = slot;
+    }
+}
+
+void statement_done(int slot, FILE *file) {
+    if (block_mode[slot]) {
+        item_done(slot);
+    } else {
+        flush_output(file);
+    }
+}
+
+void end_statement() {
+    int count = part_count;
+    part_count = 0;
+    for (int i = 0; i < count; ++i) {
+        int slot = part_slots[i];
+        in_part[slot] = false;
+        // A stream closed meanwhile has written its buffer.
+        if (slot == 0)
+            flush_output(stdout);
+        else if (stream_modes[slot] & MODE_WRITE)
+            flush_output(streams[slot]);
+    }
+}
 
 void write_failed(FILE *file, int code) {
     if (file != stdout) {
@@ -95,6 +303,7 @@ void flush_console_quietly() {
 }
 
 void flush_all_output() {
+    sync_output();
     for (int n = 1; n <= MAX_STREAMS; ++n)
         if ((stream_modes[n] & MODE_WRITE) && fflush(streams[n]) != 0) report_stream(n, errno);
     flush_output(stdout);
@@ -120,6 +329,10 @@ void init_streams() {
         streams[i] = nullptr;
         stream_modes[i] = 0;
     }
+    // A run that stopped inside a print statement left its items listed.
+    for (int i = 0; i < part_count; ++i) in_part[part_slots[i]] = false;
+    part_count = 0;
+    block_mode[0] = holds_output(stdout);
     currstr = oldstream = STDIO_STREAM;
     cinstr = stdin;
     coutstr = stdout;
@@ -138,6 +351,7 @@ int badstream(int n, int code) {
 }
 
 void myopen(Command *cmd) {
+    sync_output();
     int pattern = cmd->count;
     const char *mode = (pattern & 2) ? popped_text(pop(stSTRING)) : "r";
     const char *name = popped_text(pop(stSTRING));
@@ -177,6 +391,8 @@ void myopen(Command *cmd) {
         if (!file) {
             set_error(4, "could not open '%s': %s", name, my_strerror(errno));
         } else {
+            block_mode[n] = (bits & MODE_WRITE) && holds_output(file);
+            if (block_mode[n]) setvbuf(file, nullptr, _IOFBF, BLOCK_SIZE);
             streams[n] = file;
             stream_modes[n] = bits;
             errorcode = 0;
@@ -200,15 +416,22 @@ void myclose() {
     }
     // Bytes still buffered are written by the close: a failure there is a
     // write of this stream that did not happen.
+    sync_output();
+    // The writer thread must not meet the file while it is closed.
+    pthread_mutex_lock(&held_lock);
     FILE *file = streams[n];
+    held[n].store(false);
     int code = fflush(file) != 0 ? errno : 0;
     if (fclose(file) != 0 && code == 0) code = errno;
     streams[n] = nullptr;
     stream_modes[n] = 0;
+    block_mode[n] = false;
+    pthread_mutex_unlock(&held_lock);
     if (code) report_stream(n, code);
 }
 
 void myseek(Command *cmd) {
+    sync_output();
     // The mode is matched, and reported, in lower case.
     char *mode = my_strdup((cmd->type == cSEEK2) ? popped_text(pop(stSTRING)) : "begin");
     for (char *p = mode; *p; ++p)
@@ -244,6 +467,7 @@ void myseek(Command *cmd) {
 }
 
 double mytell(int n) {
+    sync_output();
     if (badstream(n, 0)) return 0;
     if (in_table(n) && stream_modes[n] != 0) {
         off_t offset = ftello(streams[n]);
@@ -254,6 +478,7 @@ double mytell(int n) {
 }
 
 void testeof(Command *) {
+    sync_output();
     int n = stream_number(pop(stNUMBER)->value);
     if (badstream(n, 0)) {
         push_number(0);
@@ -283,6 +508,7 @@ void testeof(Command *) {
 }
 
 double peekfile(int n) {
+    sync_output();
     if (n == 0 || n == STDIO_STREAM) {
         int c = getc(stdin);
         return c == EOF ? -1 : c;
@@ -326,11 +552,11 @@ void pokefile(Command *cmd) {
         if (text[0] || is_string) {
             console_write(out);
         } else if (write_output(stdout, text, 1)) {
-            flush_output(stdout);
+            statement_done(0, stdout);
         }
         return;
     }
-    if (write_output(streams[n], out, length)) flush_output(streams[n]);
+    if (write_output(streams[n], out, length)) statement_done(n, streams[n]);
 }
 
 void myswitch(int s) {
@@ -362,6 +588,7 @@ void push_switch(Command *cmd) {
 }
 
 void pop_switch() {
+    if (part_count) end_statement();
     int saved = stream_number(pop(stNUMBER)->value);
     if (infolevel >= DEBUG) errorf(DEBUG, "popping %d from stack, switching to it", saved);
     oldstream = saved;

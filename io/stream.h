@@ -35,5 +35,14 @@ inline bool put_text(FILE *file, const char *text) {
     write_failed(file, errno);
     return false;
 }
+// The end of a print statement, or of a part of one that other code may
+// follow: a terminal or pipe gets the text now, a regular file holds it (slot
+// 0 is standard output, n stream n).
+void statement_done(int slot, FILE *file);
+// An item of a print statement or its line feed was written: its text goes
+// out with the statement's end (end_statement, at the switch back from the
+// statement's stream) or before anything could look at it.
+void item_done(int slot);
+void end_statement();
 // Writes raw text to the console (the screen while it is active).
 void console_write(const char *text);

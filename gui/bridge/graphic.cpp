@@ -22,6 +22,7 @@ bool have_window() {
 }
 
 bool tell_line(Command *cmd) {
+    sync_output();
     // An argument of the wrong type has already stopped the run.
     if (endreason != erNONE) return false;
     OI(oi_SetCurrentLineNumber)(cmd->line, cmd->library && cmd->library->name ? cmd->library->name : "main");
