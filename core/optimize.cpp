@@ -1782,7 +1782,7 @@ Command *build_segment(Command *first) {
 }  // namespace
 
 void optimize_program() {
-    if (infolevel > NOTE) return;
+    if (infolevel > NOTE || plain_engine) return;
     optimized = true;
     assign_frame_slots();
     for (Command *cmd = cmdroot; cmd && cmd != cmdhead;) {

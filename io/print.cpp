@@ -63,9 +63,10 @@ bool only_pushes(int type) {
 // before that ending is printed (and flushes everything) is further items of
 // constants and variables and the colour reset: the item need not be flushed
 // on its own, as nothing can happen in between. With the trace on, the trace
-// lines of those commands come in between: every item is flushed then.
+// lines of those commands come in between: every item is flushed then, as
+// it is on the plain engine.
 bool ending_follows(const Command *cmd) {
-    if (infolevel > NOTE) return false;
+    if (infolevel > NOTE || plain_engine) return false;
     const Command *next = cmd->next;
     for (int steps = 0; next && steps < 64; ++steps, next = next->next) {
         if (next->type == cCOLOUR && next->aux == 0) {
