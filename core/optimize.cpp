@@ -165,7 +165,8 @@ struct Pass {
 struct Op {
     const void *addr;  // the evaluator's code for `code` (filled in when the operations first run)
     unsigned char code;
-    signed char pops, pushes;  // effect of an oCALL on the real stack (see vector_of for elements)
+    signed char pops, pushes;  // effect of an oCALL on the real stack (see vector_of for elements;
+                               // went_past for passes and short cuts)
     signed char mode;          // mode of oARRAY; or/and of oSKIPIF; a joined run's decision
     int kind;                  // function kind of oFN; number of indices of oARRAY
     double k;                  // constant of oK and the ...K forms
@@ -752,7 +753,7 @@ void collect(Command *first, Op *ops, int &count, int &depth, int &lowest, int &
                 op.last = cmd;
                 op.mode = cmd->type == cORSHORT;
                 op.pops = 1;
-                op.pushes = 1;
+                op.pushes = 0;  // see went_past
                 short_at = count;
                 ops[count++] = op;
                 short_depth = depth;
@@ -1258,6 +1259,13 @@ inline StackEntry *entry_below() {
     asm volatile("" ::: "memory");
     return stackhead->next;
 }
+
+// A loop's next pass (past its SKIPONCE) and a short cut taken go the way
+// of the goto after their command without running it; the plain goto would
+// have made itself quick. The operation notes it (in `pushes`, which these
+// operations do not use) and resolve_taken_gotos makes the goto quick when
+// the plain commands take over.
+inline void went_past(const Op *op) { const_cast<Op *>(op)->pushes = 1; }
 
 // A for loop whose body is one constant element store, with the storage
 // of all it reads and writes found.
@@ -1808,7 +1816,29 @@ void optimize_program() {
     }
 }
 
+namespace {
+
+// The gotos that passes and short cuts went past become quick, as they
+// would have made themselves (see went_past).
+void resolve_taken_gotos(const Op *op, const Op *end) {
+    for (; op != end; ++op) {
+        bool goes_past = is_pass(op->code) || op->code == oFORLOOP || op->code == oSKIPIF;
+        if (!goes_past || !op->pushes) continue;
+        Command *jump_cmd = op->cmd->next;
+        if (jump_cmd->type != cGOTO) continue;
+        Command *at = current;
+        jump(jump_cmd);
+        current = at;
+    }
+}
+
+}  // namespace
+
 void unfuse_all() {
+    for (int i = 0; i < fused_count; ++i)
+        if (all_fused[i]->numeric) resolve_taken_gotos(all_fused[i]->ops, all_fused[i]->ops + all_fused[i]->count);
+    for (int i = 0; i < segment_count; ++i)
+        resolve_taken_gotos(all_segments[i]->ops, all_segments[i]->ops + all_segments[i]->count);
     for (int i = 0; i < fused_count; ++i) {
         Fused *fused = all_fused[i];
         fused->head->type = fused->type;
@@ -2204,6 +2234,7 @@ L_oLOOP : {
         *number_slot(load->prev->prev) = from - step;
         *number_slot(store) = from;
     } else {
+        went_past(op);
         *number_slot(store) = *number_slot(load) + step;
     }
     bool inside = within(from, limit, step, *number_slot(check));
@@ -2228,6 +2259,7 @@ L_oLOOPK : {
         v[d++] = op->k;
         goto L_oLOOP;
     }
+    went_past(op);
     Command *load = op->cmd2, *store = load->next->next;
     double from = v[d - 2], limit = v[d - 1], step = op->k;
     d -= 2;
@@ -2257,6 +2289,7 @@ L_oLOOPK : {
             v[d++] = operand_value(pass->step, pass->step_k);                                                    \
             goto L_oLOOP;                                                                                        \
         }                                                                                                        \
+        went_past(op);                                                                                           \
         double step = kv ? pass->step_k : operand_value(pass->step, pass->step_k);                               \
         double limit = kv          ? *number_slot(pass->limit)                                                   \
                        : held >= 2 ? operand_value(pass->limit, pass->limit_k)                                   \
@@ -2287,6 +2320,7 @@ L_oFORSET : {
         v[d++] = operand_value(pass->step, pass->step_k);
         goto L_oLOOP;
     }
+    went_past(op);
     double step = operand_value(pass->step, pass->step_k);
     double limit = operand_value(pass->limit, pass->limit_k);
     double from = all ? operand_value(pass->from, pass->from_k) : v[--d];
@@ -2366,6 +2400,7 @@ L_oSKIPIF : {
     // An or skips on a true value, an and on a false one.
     if ((value != 0) == (op->mode != 0)) {
         // The short cut's own way: the and/or of the value with itself.
+        went_past(op);
         v[d - 1] = truthy(value) ? 1 : 0;
         op += op->kind;
         goto * op->addr;

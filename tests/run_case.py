@@ -41,7 +41,9 @@ Both engines:
   the interpreter (a "run:" step starts what it names, as it is). Each run
   must meet the case's expectations, and the two runs must agree exactly on
   every step's standard output, standard error and exit status (the case's
-  directory reads as "{dir}" and the interpreter's path as "{orv}" in both).
+  directory reads as "{dir}" and the interpreter's path as "{orv}" in both,
+  and the wall-clock seconds of the closing "compilation time" note as
+  "{*}").
   engines: differ WHY   lets the engines' output differ within the spans
                   that "{*}" matches in the expected sections (text that
                   changes from run to run, such as times); WHY says what
@@ -56,6 +58,8 @@ import sys
 import tempfile
 
 NOISE = re.compile(r"XDG_RUNTIME_DIR|propagateSizeHints|Failed to set fd limit|QStandardPaths")
+# The closing note's wall-clock seconds, which no two runs need share.
+TIMES = re.compile(r"(---Note: compilation time )\S+( second\(s\), execution )\S+$", re.M)
 
 
 def parse(path):
@@ -151,7 +155,7 @@ def run_step(orv, header, sections, step, work, base, engine):
         if line and line.replace("{dir}", work).replace("{orv}", orv) not in err:
             failures.append(f"stderr{label} lacks: {line}\n--- stderr was:\n{err}")
     def neutral(text):
-        return text.replace(work, "{dir}").replace(orv, "{orv}")
+        return TIMES.sub(r"\1{*}\2{*}", text.replace(work, "{dir}").replace(orv, "{orv}"))
     return failures, (run.returncode, neutral(out), neutral(err))
 
 
