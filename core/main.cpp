@@ -367,7 +367,12 @@ void initialize() {
     errorlevel = DEBUG;
     debug_count = note_count = warning_count = error_count = 0;
     pushsymlist();
+#ifdef ORV_FUZZ
+    // A fuzzed program's random numbers are the same in every run of it.
+    srand(1);
+#else
     srand(static_cast<unsigned>(time(nullptr)));
+#endif
     init_stack();
     init_commands();
     // The predefined variable lives under a name no qualified name can reach.

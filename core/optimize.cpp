@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "arithmetic.h"
 #include "builtins.h"
 #include "fastpath.h"
 #include "maths.h"
@@ -221,77 +222,8 @@ int fused_room = 0;
 Segment **all_segments = nullptr;
 int segment_count = 0, segment_room = 0;
 
-bool pure_function(int kind) {
-    switch (kind) {
-        case fSIN:
-        case fASIN:
-        case fCOS:
-        case fACOS:
-        case fTAN:
-        case fATAN:
-        case fATAN2:
-        case fEXP:
-        case fLOG:
-        case fLOG2:
-        case fSQRT:
-        case fSQR:
-        case fABS:
-        case fSIG:
-        case fINT:
-        case fFRAC:
-        case fMOD:
-        case fMIN:
-        case fMAX:
-        case fAND:
-        case fOR:
-        case fEOR: return true;
-        default: return false;
-    }
-}
-
-// The pure numeric functions, computed as the function executor computes them.
-double compute_function(int kind, double x, double y) {
-    switch (kind) {
-        case fSIN: return maths::sin(x);
-        case fASIN: return maths::asin(x);
-        case fCOS: return maths::cos(x);
-        case fACOS: return maths::acos(x);
-        case fTAN: return maths::tan(x);
-        case fATAN: return maths::atan(x);
-        case fATAN2: return maths::atan2(x, y);
-        case fEXP: return maths::exp(x);
-        case fLOG: return maths::log(x);
-        case fLOG2: return maths::log(x) / maths::log(y);
-        case fSQRT: return maths::sqrt(x);
-        case fSQR: return x * x;
-        case fABS: return std::fabs(x);
-        case fSIG: return x < 0 ? -1 : x > 0 ? 1 : 0;
-        case fINT: return truncated(x);
-        case fFRAC: return fraction_part(x);
-        case fMOD: return modulo(x, y);
-        case fMIN: return (x <= y || std::isnan(x) || std::isnan(y)) ? x : y;
-        case fMAX: return x > y ? x : y;
-        case fAND: return to_int(x) & to_int(y);
-        case fOR: return to_int(x) | to_int(y);
-        case fEOR: return to_int(x) ^ to_int(y);
-        default: return 0;
-    }
-}
-
-// Whether a constant divisor of mod is a whole number of 32 bits (not 0):
-// kept in `mode` of the mod operations.
-signed char whole_divisor(double k) { return k == std::trunc(k) && std::fabs(k) >= 1 && std::fabs(k) < 2147483648.0; }
-
-// mod(x, k) of such an operation. A whole dividend of 32 bits by a whole
-// divisor leaves the integer remainder, exactly what modulo computes then
-// (a zero dividend keeps its sign there).
-inline double modulo_by(const Op &op, double x) {
-    if (op.mode && x > -2147483648.0 && x < 2147483648.0) {
-        int whole = static_cast<int>(x);
-        if (whole == x && whole != 0) return whole % static_cast<int>(op.k);
-    }
-    return modulo(x, op.k);
-}
+// mod(x, k) of a mod operation; `mode` tells whether k is a whole divisor.
+inline double modulo_by(const Op &op, double x) { return op.mode ? modulo_whole(x, op.k) : modulo(x, op.k); }
 
 // Stack effect of a command that may join a run; false for any other.
 // `ends` is set for the commands that end a run.
@@ -1119,29 +1051,21 @@ inline bool read_top(double *values, int depth) {
     return true;
 }
 
+static_assert(oNE - oLT == rNE && oNEK - oLTK == rNE && oBNE - oBLT == rNE && oBNEK - oBLTK == rNE && oLTK > oNE &&
+                  oBLT > oNEK && oBLTK > oBNE,
+              "the comparing operations follow the order of Relation");
+// The comparison of a comparing operation (plain, with a constant, or
+// deciding at once).
 inline bool holds(int code, double left, double right) {
-    switch (code) {
-        case oLT:
-        case oLTK: return left < right;
-        case oGT:
-        case oGTK: return left > right;
-        case oLE:
-        case oLEK: return left <= right;
-        case oGE:
-        case oGEK: return left >= right;
-        case oEQ:
-        case oEQK: return left == right;
-        default: return left != right;
-    }
+    int relation = code >= oBLTK ? code - oBLTK : code >= oBLT ? code - oBLT : code >= oLTK ? code - oLTK : code - oLT;
+    return relation_holds(relation, left, right);
 }
 
+// The quotient of a division; a note at the division when it divides by zero.
 inline double divide(const Op &op, double left, double right) {
-    if (std::fabs(right) < DBL_MIN) {
-        if (infolevel >= NOTE) {
-            current = op.last;
-            errorf(NOTE, "Division by zero, set to %g", DBL_MAX);
-        }
-        return DBL_MAX;
+    if (divides_by_zero(right)) [[unlikely]] {
+        if (infolevel >= NOTE) current = op.last;
+        return quotient_by_zero();
     }
     return left / right;
 }
@@ -1226,15 +1150,6 @@ inline const Array *vector_of(const Op *op, int mode) {
     }
     const Array *array = static_cast<const Array *>(symbol->pointer);
     return array && array->kind == 'd' && array->dimensions == 1 ? array : nullptr;
-}
-
-// to_int(x) != 0 without the conversion: |x| >= 1 (NaN is 0, the large
-// values saturate).
-inline bool truthy(double x) { return std::fabs(x) >= 1.0; }
-
-// Whether a for loop's variable is still within its start and limit.
-inline bool within(double from, double limit, double step, double value) {
-    return (step >= 0 && from <= value && value <= limit) || (step <= 0 && limit <= value && value <= from);
 }
 
 // The value of b op k or b op c (b read first).
@@ -1372,11 +1287,11 @@ inline double operand_value(Command *variable, double constant) { return variabl
 inline int apply_function(const Op *op, double *v, int d) {
     if (op->pops == 2) {
         --d;
-        v[d - 1] = compute_function(op->kind, v[d - 1], v[d]);
+        v[d - 1] = numeric_function(op->kind, v[d - 1], v[d]);
     } else if (op->pops == 1) {
-        v[d - 1] = compute_function(op->kind, v[d - 1], 0);
+        v[d - 1] = numeric_function(op->kind, v[d - 1], 0);
     } else {
-        v[d++] = compute_function(op->kind, 0, 0);
+        v[d++] = numeric_function(op->kind, 0, 0);
     }
     return d;
 }
@@ -1436,13 +1351,13 @@ double evaluate(const Op *op, const Op *end) {
             case oNEK: v[d - 1] = holds(op->code, v[d - 1], op->k) ? 1 : 0; break;
             case oAND:
                 --d;
-                v[d - 1] = (to_int(v[d - 1]) != 0 && to_int(v[d]) != 0) ? 1 : 0;
+                v[d - 1] = (truth(v[d - 1]) && truth(v[d])) ? 1 : 0;
                 break;
             case oOR:
                 --d;
-                v[d - 1] = (to_int(v[d - 1]) != 0 || to_int(v[d]) != 0) ? 1 : 0;
+                v[d - 1] = (truth(v[d - 1]) || truth(v[d])) ? 1 : 0;
                 break;
-            case oNOT: v[d - 1] = to_int(v[d - 1]) == 0 ? 1 : 0; break;
+            case oNOT: v[d - 1] = truth(v[d - 1]) ? 0 : 1; break;
             case oMOD:
                 --d;
                 v[d - 1] = modulo(v[d - 1], v[d]);
@@ -1987,13 +1902,13 @@ L_oMULV:
     NEXT;
 L_oPOW : {
     double right = v[--d], left = v[d - 1];
-    if ((left == 0.0 && right <= 0.0) || (left < 0.0 && right != maths::trunc(right))) {
+    if (!real_power(left, right)) {
         write_back(v, d, mirrored);
         current = op->last;
         error(ERROR, "result is not a real number");
         return;
     }
-    v[d - 1] = maths::pow(left, right);
+    v[d - 1] = power(left, right);
     NEXT;
 }
 L_oNEG:
@@ -2008,30 +1923,30 @@ L_oNEG:
     name:                      \
     v[d - 1] = (test) ? 1 : 0; \
     NEXT;
-    COMPARES(L_oLT, v[d - 1] < v[d])
-    COMPARES(L_oGT, v[d - 1] > v[d])
-    COMPARES(L_oLE, v[d - 1] <= v[d])
-    COMPARES(L_oGE, v[d - 1] >= v[d])
-    COMPARES(L_oEQ, v[d - 1] == v[d])
-    COMPARES(L_oNE, v[d - 1] != v[d])
-    COMPARES_K(L_oLTK, v[d - 1] < op->k)
-    COMPARES_K(L_oGTK, v[d - 1] > op->k)
-    COMPARES_K(L_oLEK, v[d - 1] <= op->k)
-    COMPARES_K(L_oGEK, v[d - 1] >= op->k)
-    COMPARES_K(L_oEQK, v[d - 1] == op->k)
-    COMPARES_K(L_oNEK, v[d - 1] != op->k)
+    COMPARES(L_oLT, relation_holds(rLT, v[d - 1], v[d]))
+    COMPARES(L_oGT, relation_holds(rGT, v[d - 1], v[d]))
+    COMPARES(L_oLE, relation_holds(rLE, v[d - 1], v[d]))
+    COMPARES(L_oGE, relation_holds(rGE, v[d - 1], v[d]))
+    COMPARES(L_oEQ, relation_holds(rEQ, v[d - 1], v[d]))
+    COMPARES(L_oNE, relation_holds(rNE, v[d - 1], v[d]))
+    COMPARES_K(L_oLTK, relation_holds(rLT, v[d - 1], op->k))
+    COMPARES_K(L_oGTK, relation_holds(rGT, v[d - 1], op->k))
+    COMPARES_K(L_oLEK, relation_holds(rLE, v[d - 1], op->k))
+    COMPARES_K(L_oGEK, relation_holds(rGE, v[d - 1], op->k))
+    COMPARES_K(L_oEQK, relation_holds(rEQ, v[d - 1], op->k))
+    COMPARES_K(L_oNEK, relation_holds(rNE, v[d - 1], op->k))
 #undef COMPARES
 #undef COMPARES_K
 L_oAND:
     --d;
-    v[d - 1] = (truthy(v[d - 1]) && truthy(v[d])) ? 1 : 0;
+    v[d - 1] = (truth(v[d - 1]) && truth(v[d])) ? 1 : 0;
     NEXT;
 L_oOR:
     --d;
-    v[d - 1] = (truthy(v[d - 1]) || truthy(v[d])) ? 1 : 0;
+    v[d - 1] = (truth(v[d - 1]) || truth(v[d])) ? 1 : 0;
     NEXT;
 L_oNOT:
-    v[d - 1] = to_int(v[d - 1]) == 0 ? 1 : 0;
+    v[d - 1] = truth(v[d - 1]) ? 0 : 1;
     NEXT;
 L_oFN:
     d = apply_function(op, v, d);
@@ -2401,7 +2316,7 @@ L_oSKIPIF : {
     if ((value != 0) == (op->mode != 0)) {
         // The short cut's own way: the and/or of the value with itself.
         went_past(op);
-        v[d - 1] = truthy(value) ? 1 : 0;
+        v[d - 1] = truth(value) ? 1 : 0;
         op += op->kind;
         goto * op->addr;
     }
@@ -2436,30 +2351,30 @@ taken:
     --d;                      \
     if (test) goto taken;     \
     NEXT;
-    DECIDES(L_oBLT, v[d] < v[d + 1])
-    DECIDES(L_oBGT, v[d] > v[d + 1])
-    DECIDES(L_oBLE, v[d] <= v[d + 1])
-    DECIDES(L_oBGE, v[d] >= v[d + 1])
-    DECIDES(L_oBEQ, v[d] == v[d + 1])
-    DECIDES(L_oBNE, v[d] != v[d + 1])
-    DECIDES_K(L_oBLTK, v[d] < op->k)
-    DECIDES_K(L_oBGTK, v[d] > op->k)
-    DECIDES_K(L_oBLEK, v[d] <= op->k)
-    DECIDES_K(L_oBGEK, v[d] >= op->k)
-    DECIDES_K(L_oBEQK, v[d] == op->k)
-    DECIDES_K(L_oBNEK, v[d] != op->k)
+    DECIDES(L_oBLT, relation_holds(rLT, v[d], v[d + 1]))
+    DECIDES(L_oBGT, relation_holds(rGT, v[d], v[d + 1]))
+    DECIDES(L_oBLE, relation_holds(rLE, v[d], v[d + 1]))
+    DECIDES(L_oBGE, relation_holds(rGE, v[d], v[d + 1]))
+    DECIDES(L_oBEQ, relation_holds(rEQ, v[d], v[d + 1]))
+    DECIDES(L_oBNE, relation_holds(rNE, v[d], v[d + 1]))
+    DECIDES_K(L_oBLTK, relation_holds(rLT, v[d], op->k))
+    DECIDES_K(L_oBGTK, relation_holds(rGT, v[d], op->k))
+    DECIDES_K(L_oBLEK, relation_holds(rLE, v[d], op->k))
+    DECIDES_K(L_oBGEK, relation_holds(rGE, v[d], op->k))
+    DECIDES_K(L_oBEQK, relation_holds(rEQ, v[d], op->k))
+    DECIDES_K(L_oBNEK, relation_holds(rNE, v[d], op->k))
 #define DECIDES_V(name, test)                 \
     name : {                                  \
         double value = *number_slot(op->cmd); \
         if (test) goto taken;                 \
         NEXT;                                 \
     }
-    DECIDES_V(L_oBVLTK, value < op->k)
-    DECIDES_V(L_oBVGTK, value > op->k)
-    DECIDES_V(L_oBVLEK, value <= op->k)
-    DECIDES_V(L_oBVGEK, value >= op->k)
-    DECIDES_V(L_oBVEQK, value == op->k)
-    DECIDES_V(L_oBVNEK, value != op->k)
+    DECIDES_V(L_oBVLTK, relation_holds(rLT, value, op->k))
+    DECIDES_V(L_oBVGTK, relation_holds(rGT, value, op->k))
+    DECIDES_V(L_oBVLEK, relation_holds(rLE, value, op->k))
+    DECIDES_V(L_oBVGEK, relation_holds(rGE, value, op->k))
+    DECIDES_V(L_oBVEQK, relation_holds(rEQ, value, op->k))
+    DECIDES_V(L_oBVNEK, relation_holds(rNE, value, op->k))
 #undef DECIDES
 #undef DECIDES_K
 #undef DECIDES_V

@@ -95,9 +95,9 @@ def same(expected, actual):
     return re.fullmatch(pattern, actual) is not None
 
 
-def diff(kind, expected, actual):
+def diff(kind, expected, actual, labels=("expected", "actual")):
     lines = difflib.unified_diff(expected.splitlines(keepends=True), actual.splitlines(keepends=True),
-                                 f"expected {kind}", f"actual {kind}")
+                                 f"{labels[0]} {kind}", f"{labels[1]} {kind}")
     return "".join(lines)
 
 
@@ -263,9 +263,9 @@ def compare_engines(header, sections, fused, plain):
         if status != other_status:
             failures.append(f"engines differ{label}: exit status {status}, with -plain {other_status}")
         if out != other_out:
-            failures.append(f"engines differ{label} in stdout:\n" + diff("stdout", out, other_out))
+            failures.append(f"engines differ{label} in stdout:\n" + diff("stdout", out, other_out, ("default engine", "-plain")))
         if err != other_err:
-            failures.append(f"engines differ{label} in stderr:\n" + diff("stderr", err, other_err))
+            failures.append(f"engines differ{label} in stderr:\n" + diff("stderr", err, other_err, ("default engine", "-plain")))
     return failures
 
 
