@@ -8,15 +8,6 @@
 #include "maths.h"
 #include "orv.h"
 
-// A double as a 32-bit integer, truncated toward zero; NaN gives 0 and
-// values beyond the range saturate, so no conversion is ever undefined.
-inline int to_int(double x) {
-    if (std::isnan(x)) return 0;
-    if (x >= 2147483647.0) return INT_MAX;
-    if (x <= -2147483648.0) return INT_MIN;
-    return static_cast<int>(x);
-}
-
 // The text of a popped entry; "" for an entry that holds none.
 inline const char *entry_text(const StackEntry *entry) {
     return entry->type == stSTRING && entry->data ? static_cast<const char *>(entry->data) : "";

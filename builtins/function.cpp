@@ -5,14 +5,10 @@
 #include <cstring>
 
 #include "builtins.h"
+#include "command_table.h"
 #include "maths.h"
 
-bool is_gui_function(int kind) {
-    return (kind >= fGETMESSAGES && kind <= fCLIPBOARDPASTE) || (kind >= fGETTRANSLATION && kind <= fTABVIEWGET) ||
-           (kind >= fGETSAVEFILEPANEL2 && kind <= fTHREADGET) || (kind >= fCOLUMNBOXGET && kind <= fPRINTER) ||
-           kind == fCREATEIMAGE || kind == fPOPUPMENU || kind == fNEWALERT || kind == fCREATESVG ||
-           kind == fCREATEIMAGE2;
-}
+bool is_gui_function(int kind) { return function_has(kind, fkGUI); }
 
 namespace {
 
@@ -70,33 +66,7 @@ double rinstr3(const char *s, const char *p, int start) {
 
 }  // namespace
 
-bool pure_function(int kind) {
-    switch (kind) {
-        case fSIN:
-        case fASIN:
-        case fCOS:
-        case fACOS:
-        case fTAN:
-        case fATAN:
-        case fATAN2:
-        case fEXP:
-        case fLOG:
-        case fLOG2:
-        case fSQRT:
-        case fSQR:
-        case fABS:
-        case fSIG:
-        case fINT:
-        case fFRAC:
-        case fMOD:
-        case fMIN:
-        case fMAX:
-        case fAND:
-        case fOR:
-        case fEOR: return true;
-        default: return false;
-    }
-}
+bool pure_function(int kind) { return function_has(kind, fkPURE); }
 
 double numeric_function(int kind, double x, double y) {
     switch (kind) {
@@ -120,22 +90,14 @@ double numeric_function(int kind, double x, double y) {
         // NaN on either side is the result.
         case fMIN: return (x <= y || std::isnan(x) || std::isnan(y)) ? x : y;
         case fMAX: return x > y ? x : y;
-        case fAND: return to_int(x) & to_int(y);
-        case fOR: return to_int(x) | to_int(y);
-        case fEOR: return to_int(x) ^ to_int(y);
+        case fAND: return saturating_int(x) & saturating_int(y);
+        case fOR: return saturating_int(x) | saturating_int(y);
+        case fEOR: return saturating_int(x) ^ saturating_int(y);
         default: return 0;
     }
 }
 
-int function_arg_count(int kind) {
-    if (kind > 107) return 6;
-    if (kind > 105) return 5;
-    if (kind > 101) return 4;
-    if (kind > 91) return 3;
-    if (kind > 60) return 2;
-    if (kind > 6) return 1;
-    return 0;
-}
+int function_arg_count(int kind) { return function_traits[kind].arguments; }
 
 void function(Command *cmd) {
     int kind = cmd->count;
@@ -197,26 +159,30 @@ void function(Command *cmd) {
         }
         case fASC: result = static_cast<unsigned char>(entry_text(args[0])[0]); break;
         case fDEC: result = other2dec(entry_text(args[0]), 16); break;
-        case fDEC2: result = other2dec(entry_text(args[0]), to_int(y)); break;
+        case fDEC2: result = other2dec(entry_text(args[0]), saturating_int(y)); break;
         case fINSTR: result = instr(entry_text(args[0]), entry_text(args[1])); break;
-        case fINSTR3: result = instr3(entry_text(args[0]), entry_text(args[1]), to_int(entry_number(args[2]))); break;
+        case fINSTR3:
+            result = instr3(entry_text(args[0]), entry_text(args[1]), saturating_int(entry_number(args[2])));
+            break;
         case fRINSTR: {
             const char *s = entry_text(args[0]);
             result = rinstr_from(s, entry_text(args[1]), static_cast<long long>(strlen(s)));
             break;
         }
-        case fRINSTR3: result = rinstr3(entry_text(args[0]), entry_text(args[1]), to_int(entry_number(args[2]))); break;
+        case fRINSTR3:
+            result = rinstr3(entry_text(args[0]), entry_text(args[1]), saturating_int(entry_number(args[2])));
+            break;
         case fSYSTEM2: result = do_system2(entry_text(args[0])); break;
         case fPEEK: result = peek_number(entry_text(args[0])); break;
-        case fPEEKFILE: result = peekfile(to_int(x)); break;
-        case fTELL: result = mytell(to_int(x)); break;
+        case fPEEKFILE: result = peekfile(saturating_int(x)); break;
+        case fTELL: result = mytell(saturating_int(x)); break;
         case fSYSTEM: push_string_owned(do_system(entry_text(args[0]))); return;
         case fPEEK2: push_string_owned(peek_string(entry_text(args[0]))); return;
         case fPEEK3: push_string_owned(peek_string2(entry_text(args[0]), entry_text(args[1]))); return;
         case fINKEY: push_string_owned(inkey(x)); return;
         case fGETCHAR:
-            push_string_owned(
-                getchars(to_int(x), to_int(y), to_int(entry_number(args[2])), to_int(entry_number(args[3]))));
+            push_string_owned(getchars(saturating_int(x), saturating_int(y), saturating_int(entry_number(args[2])),
+                                       saturating_int(entry_number(args[3]))));
             return;
         case fDATE:
         case fTIME:

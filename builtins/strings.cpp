@@ -168,19 +168,19 @@ void string_function(int kind, StackEntry **args) {
             text[length] = '\0';
             break;
         }
-        case fLEFT: fromto(text, 0, static_cast<long long>(to_int(entry_number(args[1]))) - 1); break;
+        case fLEFT: fromto(text, 0, static_cast<long long>(saturating_int(entry_number(args[1]))) - 1); break;
         case fRIGHT: {
             long long length = static_cast<long long>(strlen(text));
-            fromto(text, length - to_int(entry_number(args[1])), length - 1);
+            fromto(text, length - saturating_int(entry_number(args[1])), length - 1);
             break;
         }
         case fMID: {
-            long long n = to_int(entry_number(args[1])), m = to_int(entry_number(args[2]));
+            long long n = saturating_int(entry_number(args[1])), m = saturating_int(entry_number(args[2]));
             fromto(text, n - 1, n + m - 2);
             break;
         }
         case fMID2: {
-            long long n = to_int(entry_number(args[1]));
+            long long n = saturating_int(entry_number(args[1]));
             fromto(text, n - 1, static_cast<long long>(strlen(text)));
             break;
         }
@@ -209,8 +209,8 @@ void glob(Command *) {
 void changestring(Command *cmd) {
     int kind = cmd->count;
     const char *replacement = entry_text(pop(stSTRING));
-    long long m = kind == fMID ? to_int(pop(stNUMBER)->value) : 0;
-    long long n = to_int(pop(stNUMBER)->value);
+    long long m = kind == fMID ? saturating_int(pop(stNUMBER)->value) : 0;
+    long long n = saturating_int(pop(stNUMBER)->value);
     StackEntry *reference = pop(stSTRING);
     // The entry holds the variable's own text: detach it so that the stack
     // does not release it.
@@ -257,7 +257,7 @@ void token(Command *cmd) {
     StackEntry *reference = pop(stSTRINGARRAYREF);
     const char *text = entry_text(pop(stSTRING));
     const char *name = static_cast<const char *>(reference->data);
-    Symbol *symbol = name ? get_sym(name, syARRAY, 0) : nullptr;
+    Symbol *symbol = name ? get_sym(name, syARRAY, gsFIND) : nullptr;
     Array *array = symbol ? static_cast<Array *>(symbol->pointer) : nullptr;
     if (!array || array->kind != 's') {
         errorf(ERROR, "array '%s()' is not defined", strip(name ? name : ""));

@@ -68,10 +68,10 @@ double do_system2(const char *command) {
     errorf(ERROR, "couldn't execute '%s'", command);
     return -1;
 #endif
-    if (curinized) screen_to_shell();
+    if (screen_active) screen_to_shell();
     fflush(stdout);
     int status = system(command);
-    if (curinized) screen_to_program();
+    if (screen_active) screen_to_program();
     // The command's exit code, as a program expects it; a command killed by
     // a signal counts as 128 plus the signal, as in the shell.
     if (status == -1) return -1;

@@ -14,8 +14,10 @@ namespace {
 // every allocation size representable.
 constexpr long MAX_ELEMENTS = INT_MAX;
 
-// Truncates toward zero into an int, clamping what does not fit.
-int to_int(double value) {
+// An index, bound or dimension as an int: truncated toward zero, clamping
+// what does not fit; NaN gives INT_MIN, which no array accepts, so that it is
+// reported as out of range instead of standing for 0.
+int index_int(double value) {
     if (std::isnan(value)) return INT_MIN;
     value = maths::trunc(value);
     if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
@@ -131,7 +133,7 @@ void dim(Command *cmd) {
             }
             cmd->target = cmd;
         }
-        symbol = get_sym(cmd->name, syARRAY, local ? 2 : 3);
+        symbol = get_sym(cmd->name, syARRAY, local ? gsMAKE_LOCAL : gsMAKE_GLOBAL);
         cmd->symbol = symbol;
     }
     if (count > MAX_DIMENSIONS) {
@@ -147,7 +149,7 @@ void dim(Command *cmd) {
     bool grew = !old, bad = false;
     long total = 1;
     for (int i = 0; i < count; ++i) {
-        int bound = to_int(pop(stNUMBER)->value);
+        int bound = index_int(pop(stNUMBER)->value);
         if (bound < 1 && !bad) {
             errorf(ERROR, "array index %d is less or equal zero", count - i);
             bad = true;
@@ -198,7 +200,7 @@ void doarray(Command *cmd) {
     int mode = cmd->aux;
     bool string_mode = mode >= 2;
     if (!symbol) {
-        symbol = get_sym(cmd->name, syARRAY, 0);
+        symbol = get_sym(cmd->name, syARRAY, gsFIND);
         Array *found = symbol ? static_cast<Array *>(symbol->pointer) : nullptr;
         if (!found || (found->kind == 's') != string_mode) {
             errorf(ERROR, "'%s()' is neither array nor subroutine", strip(cmd->name));
@@ -247,7 +249,7 @@ void doarray(Command *cmd) {
     long offset = 0, factor = 1;
     bool bad = false;
     for (int i = 0; i < count; ++i) {
-        int index = to_int(pop(stNUMBER)->value);
+        int index = index_int(pop(stNUMBER)->value);
         int bound = array->bounds[i];
         if (index < 0 || index >= bound) {
             if (!bad) errorf(ERROR, "index %d (=%d) out of range", count - i, index);
@@ -293,12 +295,12 @@ void pusharrayref(Command *cmd) {
 void arraylink(Command *cmd) {
     StackEntry *reference = pop(cmd->count);
     const char *name = static_cast<const char *>(reference->data);
-    Symbol *passed = name ? get_sym(name, syARRAY, 1) : nullptr;
-    if (get_sym(cmd->name, syARRAY, 4)) {
+    Symbol *passed = name ? get_sym(name, syARRAY, gsFIND_IN_CALLER) : nullptr;
+    if (get_sym(cmd->name, syARRAY, gsFIND_LOCAL)) {
         errorf(ERROR, "'%s()' already defined within this subroutine", strip(cmd->name));
         return;
     }
-    Symbol *parameter = get_sym(cmd->name, syARRAY, 2);
+    Symbol *parameter = get_sym(cmd->name, syARRAY, gsMAKE_LOCAL);
     if (passed && passed->pointer) {
         link_symbols(parameter, passed);
         return;
@@ -314,12 +316,12 @@ void arraylink(Command *cmd) {
 void query_array(Command *cmd) {
     int dimension = 0;
     bool size = cmd->type == cARRAYSIZE;
-    if (size) dimension = to_int(pop(stNUMBER)->value);
+    if (size) dimension = index_int(pop(stNUMBER)->value);
     StackEntry *reference = pop(stSTRING_OR_NUMBER_ARRAYREF);
     Symbol *symbol = static_cast<Symbol *>(cmd->symbol);
     if (!symbol) {
         const char *name = reference->data ? static_cast<const char *>(reference->data) : "";
-        symbol = get_sym(name, syARRAY, 0);
+        symbol = get_sym(name, syARRAY, gsFIND);
         if (!symbol || !symbol->pointer) {
             errorf(ERROR, "array '%s()' is not defined", strip(name));
             push_number(0.0);

@@ -271,7 +271,7 @@ void create_docu(const char *text) {
 }
 
 void create_docu_array() {
-    Symbol *symbol = get_sym("main.docu$", syARRAY, 3);
+    Symbol *symbol = get_sym("main.docu$", syARRAY, gsMAKE_GLOBAL);
     Array *array = static_cast<Array *>(my_malloc(sizeof(Array)));
     memset(array, 0, sizeof(Array));
     array->dimensions = 1;

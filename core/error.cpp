@@ -93,7 +93,7 @@ void error(int level, const char *message) {
 void error_with_line(int level, const char *message, int line) {
     bool shown = level <= infolevel;
     if (shown) {
-        if (curinized) screen_to_shell();
+        if (screen_active) screen_to_shell();
         if (int *counter = counter_of(level)) ++*counter;
         fflush(stdout);
         fputs(prefixes[level < 0 ? 0 : level > DEBUG ? DEBUG : level], stderr);
@@ -117,7 +117,7 @@ void error_with_line(int level, const char *message, int line) {
         fputs("---Immediate exit to system, due to a fatal error.\n", stderr);
         end_it();
     }
-    if (shown && curinized) screen_to_program();
+    if (shown && screen_active) screen_to_program();
 }
 
 const char *my_strerror(int code) { return strerror(code); }

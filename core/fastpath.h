@@ -4,11 +4,10 @@
 
 #include "orv.h"
 
-// Internal command type of a fused run. It lies above the real command types
-// and never shows in a trace: the optimiser only runs, and fused commands
-// only execute, while the trace is off (`unfuse_all` undoes the fusion when
-// the trace is switched on at run time).
-constexpr int cFUSED = COMMAND_TYPES;
+// cFUSED, the internal command type of a fused run, lies above the real
+// command types and never shows in a trace: the optimiser only runs, and
+// fused commands only execute, while the trace is off (`unfuse_all` undoes
+// the fusion when the trace is switched on at run time).
 
 // Rewrites runs of plain numeric commands of the program into fused commands.
 void optimize_program();
@@ -71,7 +70,7 @@ inline Symbol *frame_symbol(const Command *cmd) {
 // CLEARREFS forgets it.
 double *resolve_number(Command *cmd);
 // get_sym for the name of a command, without hashing the name each time.
-Symbol *get_sym_of(Command *cmd, int type, int mode);
+Symbol *get_sym_of(Command *cmd, int type, SymbolSearch mode);
 // A command that names a subroutine local fills its cache only with what it
 // found while the local's slot was still empty (see search_number), so the
 // cache is looked at first: a variable of the main program costs no more.

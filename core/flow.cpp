@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "command_table.h"
 #include "fastpath.h"
 
 namespace {
@@ -60,23 +61,6 @@ const char *parameter_word(int type) {
 }
 
 const char *result_word(int kind) { return kind == 2 ? "a string" : "a number"; }
-
-bool is_marker(int type) {
-    switch (type) {
-        case cLABEL:
-        case cSUBLINK:
-        case cNOP:
-        case cBREAK_HERE:
-        case cCONTINUE_HERE:
-        case cCONTINUE_CORRECTION:
-        case cBREAK_MARK:
-        case cUSER_FUNCTION:
-        case cEND_FUNCTION:
-        case cDOCU:
-        case cDATA: return true;
-        default: return false;
-    }
-}
 
 }  // namespace
 

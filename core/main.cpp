@@ -105,7 +105,7 @@ void do_help(const char *word) {
             banner(stderr);
             fputs("For more help try one of these options:\n", stderr);
             fputs("  -help-license : show license and conditions of copying\n", stderr);
-            fputs("  -help-usage   : invoking quortel and commandline options\n\n", stderr);
+            fputs("  -help-usage   : invoking orv and commandline options\n\n", stderr);
             fputs("Read the documentation for a description of the language.\n\n", stderr);
         }
         return;
@@ -376,17 +376,16 @@ void initialize() {
     init_stack();
     init_commands();
     // The predefined variable lives under a name no qualified name can reach.
-    Symbol *os = get_sym("orvos$", sySTRING, 3);
+    Symbol *os = get_sym("orvos$", sySTRING, gsMAKE_GLOBAL);
     os->pointer = my_strdup("BeOS");
     init_streams();
-    init_explanation();
     init_keynames();
 }
 
 void end_it() {
     fflush(stdout);
     if (enterkeyflag) {
-        if (curinized) {
+        if (screen_active) {
             screen_prompt("---Press RETURN to continue ");
         } else {
             fputs("---Press RETURN to continue ", stdout);
@@ -395,8 +394,8 @@ void end_it() {
         }
     }
     if (in_wait_child) _exit(1);
-    if ((curinized || winopened) && endreason != erEXIT) {
-        if (curinized) {
+    if ((screen_active || winopened) && endreason != erEXIT) {
+        if (screen_active) {
             screen_prompt("---Program done, press RETURN---\n");
         } else {
             fputs("---Program done, press RETURN---\n", stdout);
@@ -406,7 +405,7 @@ void end_it() {
             }
         }
     }
-    if (curinized) end_screen();
+    if (screen_active) end_screen();
     process_exit(exitcode);
 }
 

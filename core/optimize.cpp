@@ -20,6 +20,7 @@
 
 #include "arithmetic.h"
 #include "builtins.h"
+#include "command_table.h"
 #include "fastpath.h"
 #include "maths.h"
 
@@ -225,78 +226,39 @@ int segment_count = 0, segment_room = 0;
 // mod(x, k) of a mod operation; `mode` tells whether k is a whole divisor.
 inline double modulo_by(const Op &op, double x) { return op.mode ? modulo_whole(x, op.k) : modulo(x, op.k); }
 
-// Stack effect of a command that may join a run; false for any other.
-// `ends` is set for the commands that end a run.
+// Stack effect of a command that may join a run (the cfRUN rows of the
+// command table); false for any other. `ends` is set for the commands that
+// end a run.
 bool effect(const Command *cmd, int &pops, int &pushes, bool &ends) {
+    const CommandTraits &traits = command_traits[cmd->type];
     ends = false;
     pops = 0;
     pushes = 0;
+    if (!(traits.flags & cfRUN)) return false;
+    // Whether it joins depends on its operands for these.
     switch (cmd->type) {
         case cPUSHDBL:
             if (!cmd->data) return false;
-            pushes = 1;
-            return true;
+            break;
         case cPUSHDBLSYM:
-            if (!cmd->name) return false;
-            pushes = 1;
-            return true;
         case cPOPDBLSYM:
             if (!cmd->name) return false;
-            pops = 1;
-            return true;
-        case cDBLADD:
-        case cDBLMIN:
-        case cDBLMUL:
-        case cDBLDIV:
-        case cDBLPOW:
-        case cLT:
-        case cGT:
-        case cLE:
-        case cGE:
-        case cEQ:
-        case cNE:
-        case cAND:
-        case cOR:
-            pops = 2;
-            pushes = 1;
-            return true;
-        case cNEGATE:
-        case cNOT:
-            pops = 1;
-            pushes = 1;
-            return true;
+            break;
         case cFUNCTION:
             if (!pure_function(cmd->count)) return false;
             pops = function_arg_count(cmd->count);
             pushes = 1;
             return true;
-        case cFORCHECK:
-            pops = 4;
-            pushes = 1;
-            return true;
-        case cFORINCREMENT:
-            pops = 2;
-            pushes = 2;
-            return true;
-        case cGOTO:
-        case cQGOTO: ends = true; return true;
-        case cPUSHFREE: pushes = 1; return true;
         case cDOARRAY:
             if (cmd->aux != 0 && cmd->aux != 1) return false;
             return true;  // the stack effect depends on the index list
         case cFUNCTION_OR_ARRAY: return true;
-        case cDECIDE:
-            pops = 1;
-            ends = true;
-            return true;
-        case cANDSHORT:
-        case cORSHORT:
-            pops = 1;
-            pushes = 1;
-            ends = true;
-            return true;
-        default: return false;
+        default: break;
     }
+    ends = traits.flags & cfENDS;
+    pops = traits.pops;
+    pushes = traits.pushes;
+    return true;
 }
 
 int plain_code(int type) {
@@ -446,22 +408,7 @@ Command *for_loop_tail(Command *skip) {
 
 // Commands of the entry and exit of subroutines, which a sequence runs by
 // their own executors without going through the run loop between them.
-bool in_sequence(int type) {
-    switch (type) {
-        case cPUSHSYMLIST:
-        case cCLEARREFS:
-        case cNUMPARAM:
-        case cREQUIRE:
-        case cMAKELOCAL:
-        case cPOPDBLSYM:
-        case cPOPSTRSYM:
-        case cPOP:
-        case cPOPSYMLIST:
-        case cRETVAL:
-        case cRET_FROM_FUN: return true;
-        default: return false;
-    }
-}
+bool in_sequence(int type) { return command_has(type, cfSEQUENCE); }
 
 void execute_in_sequence(int type, Command *cmd) {
     switch (type) {
@@ -507,17 +454,7 @@ void execute_in_sequence(int type, Command *cmd) {
 }
 
 // A plain value command that may lead a sequence.
-bool leads_sequence(int type) {
-    switch (type) {
-        case cPUSHDBL:
-        case cPUSHDBLSYM:
-        case cPUSHSTRSYM:
-        case cDBLADD:
-        case cDBLMIN:
-        case cDBLMUL: return true;
-        default: return false;
-    }
-}
+bool leads_sequence(int type) { return command_has(type, cfLEADS); }
 
 // Makes `first` stand for the run of `count` operations ending at `last`;
 // returns the command after the run.
@@ -1073,15 +1010,6 @@ inline double divide(const Op &op, double left, double right) {
 // Where the run loop goes on after a decision that was false, or a loop
 // that ended: at the command after it, usually a goto, taken here at once
 // when it is resolved already.
-// Commands that do nothing when run.
-// All their types are below 64, so one mask tests them.
-constexpr unsigned long long marker_bits = 1ULL << cLABEL | 1ULL << cNOP | 1ULL << cBREAK_HERE |
-                                           1ULL << cCONTINUE_HERE | 1ULL << cCONTINUE_CORRECTION | 1ULL << cBREAK_MARK;
-static_assert(cLABEL < 64 && cNOP < 64 && cBREAK_HERE < 64 && cCONTINUE_HERE < 64 && cCONTINUE_CORRECTION < 64 &&
-                  cBREAK_MARK < 64,
-              "marker types fit the mask");
-inline bool is_marker(int type) { return static_cast<unsigned>(type) < 64 && (marker_bits >> type & 1); }
-
 // Where a jump to `target` really goes on: resolved gotos that follow it
 // are taken at once (a few, so that a goto to itself still runs as one).
 inline Command *landing(Command *target) {
@@ -2044,7 +1972,7 @@ L_oARRAY : {
     bool fast = cmd->type == cDOARRAY && cmd->count == indices && cmd->aux == op->mode && array && array->kind == 'd' &&
                 array->dimensions == indices;
     for (int i = 0; fast && i < indices; ++i) {
-        int index = to_int(v[top - i]);
+        int index = saturating_int(v[top - i]);
         int bound = array->bounds[i];
         if (index < 0 || index >= bound) fast = false;
         offset += static_cast<long>(index) * factor;

@@ -18,6 +18,15 @@ constexpr int STDIO_STREAM = 1234;         // the console as selected stream
 constexpr const char *ORV_VERSION = "1.0";
 constexpr const char *BUILD_PLATFORM = "i586-pc-beos";
 
+// A number as an int: truncated toward zero, NaN giving 0 and values beyond
+// the int range saturating, so that no conversion is ever undefined.
+inline int saturating_int(double x) {
+    if (x != x) return 0;
+    if (x >= 2147483647.0) return 2147483647;
+    if (x <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<int>(x);
+}
+
 // Severity levels of diagnostics; lower is more severe.
 enum { FATAL = 0, ERROR = 1, INFO = 2, DUMP = 3, WARNING = 4, NOTE = 5, DEBUG = 6 };
 
@@ -51,369 +60,23 @@ enum {
 // Symbol types.
 enum { sySTRING = 0, syNUMBER = 1, syFREE = 2, syARRAY = 3 };
 
-// Command types. The run loop dispatches on these; the trace names live in
-// `explanation`. `cEXECUTE2` is the command of `execute$`.
+// Command types, in the order of core/commands.def (with the traits of each
+// type: core/command_table.h). `cEXECUTE2` is the command of `execute$`.
 enum CommandType {
-    cFIRST_COMMAND = 0,
-    cLABEL = 1,
-    cSUBLINK = 2,
-    cGOTO = 3,
-    cQGOTO = 4,
-    cGOSUB = 5,
-    cQGOSUB = 6,
-    cRETURN = 7,
-    cEND = 8,
-    cEXIT = 9,
-    cBIND = 10,
-    cDECIDE = 11,
-    cSKIPPER = 12,
-    cNOP = 13,
-    cFINDNOP = 14,
-    cEXCEPTION = 15,
-    cANDSHORT = 16,
-    cORSHORT = 17,
-    cSKIPONCE = 18,
-    cRESETSKIPONCE = 19,
-    cCOMPILE = 20,
-    cEXECUTE = 21,
-    cEXECUTE2 = 22,
-    cDIM = 23,
-    cFUNCTION = 24,
-    cDOARRAY = 25,
-    cARRAYLINK = 26,
-    cPUSHARRAYREF = 27,
-    cCLEARREFS = 28,
-    cARRAYDIMENSION = 29,
-    cARRAYSIZE = 30,
-    cTOKEN = 31,
-    cTOKEN2 = 32,
-    cTOKENALT = 33,
-    cTOKENALT2 = 34,
-    cSPLIT = 35,
-    cSPLIT2 = 36,
-    cSPLITALT = 37,
-    cSPLITALT2 = 38,
-    cSTARTFOR = 39,
-    cFORCHECK = 40,
-    cFORINCREMENT = 41,
-    cSWITCH_COMPARE = 42,
-    cNEXT_CASE = 43,
-    cBREAK = 44,
-    cMINOR_BREAK = 45,
-    cCONTINUE = 46,
-    cBREAK_HERE = 47,
-    cCONTINUE_HERE = 48,
-    cCONTINUE_CORRECTION = 49,
-    cBREAK_MARK = 50,
-    cPUSH_SWITCH_MARK = 51,
-    cCLEAN_SWITCH_MARK = 52,
-    cDBLADD = 53,
-    cDBLMIN = 54,
-    cDBLMUL = 55,
-    cDBLDIV = 56,
-    cDBLPOW = 57,
-    cNEGATE = 58,
-    cPUSHDBLSYM = 59,
-    cPOP = 60,
-    cPOPDBLSYM = 61,
-    cPUSHDBL = 62,
-    cREQUIRE = 63,
-    cPUSHFREE = 64,
-    cMAKELOCAL = 65,
-    cMAKESTATIC = 66,
-    cNUMPARAM = 67,
-    cCALL = 68,
-    cQCALL = 69,
-    cPUSHSYMLIST = 70,
-    cPOPSYMLIST = 71,
-    cRET_FROM_FUN = 72,
-    cUSER_FUNCTION = 73,
-    cRETVAL = 74,
-    cEND_FUNCTION = 75,
-    cFUNCTION_OR_ARRAY = 76,
-    cSTRINGFUNCTION_OR_ARRAY = 77,
-    cPOKE = 78,
-    cPOKEFILE = 79,
-    cSWAP = 80,
-    cDUPLICATE = 81,
-    cDOCU = 82,
-    cAND = 83,
-    cOR = 84,
-    cNOT = 85,
-    cLT = 86,
-    cGT = 87,
-    cLE = 88,
-    cGE = 89,
-    cEQ = 90,
-    cNE = 91,
-    cSTREQ = 92,
-    cSTRNE = 93,
-    cSTRLT = 94,
-    cSTRLE = 95,
-    cSTRGT = 96,
-    cSTRGE = 97,
-    cPUSHSTRSYM = 98,
-    cPOPSTRSYM = 99,
-    cPUSHSTR = 100,
-    cCONCAT = 101,
-    cPUSHSTRPTR = 102,
-    cCHANGESTRING = 103,
-    cGLOB = 104,
-    cPRINT = 105,
-    cREAD = 106,
-    cRESTORE = 107,
-    cQRESTORE = 108,
-    cONESTRING = 109,
-    cREADDATA = 110,
-    cDATA = 111,
-    cOPEN = 112,
-    cCHECKOPEN = 113,
-    cCHECKSEEK = 114,
-    cCLOSE = 115,
-    cPUSHSTREAM = 116,
-    cPOPSTREAM = 117,
-    cSEEK = 118,
-    cSEEK2 = 119,
-    cTESTEOF = 120,
-    cWAIT = 121,
-    cBELL = 122,
-    cMOVE = 123,
-    cCLEARSCR = 124,
-    cCOLOUR = 125,
-    cCHKPROMPT = 126,
-    cERROR = 127,
-    cPUTCHAR = 128,
-    cOPENWIN = 129,
-    cCLOSEWIN = 130,
-    cSETLAYOUT = 131,
-    cWINSET1 = 132,
-    cWINSET2 = 133,
-    cWINSET3 = 134,
-    cWINSET4 = 135,
-    cCREATEBUTTON = 136,
-    cCREATEALERT = 137,
-    cCREATEMENU = 138,
-    cCREATETEXTCONTROL = 139,
-    cCREATECHECKBOX = 140,
-    cCREATERADIOBUTTON = 141,
-    cWINCLEAR = 142,
-    cCREATELISTBOX = 143,
-    cCREATEDROPBOX = 144,
-    cCREATEITEM = 145,
-    cREMOVEITEM = 146,
-    cCLEARITEMS = 147,
-    cLOCALIZE = 148,
-    cLOCALIZE2 = 149,
-    cTEXT = 150,
-    cTEXTEDIT = 151,
-    cTEXTADD = 152,
-    cTEXTSET = 153,
-    cTEXTSET2 = 154,
-    cTEXTCOLOR1 = 155,
-    cTEXTCOLOR2 = 156,
-    cTEXTSET3 = 157,
-    cTEXTCLEAR = 158,
-    cWINSHOW = 159,
-    cWINHIDE = 160,
-    cVIEW = 161,
-    cBOXVIEW = 162,
-    cTAB = 163,
-    cSLIDER1 = 164,
-    cSLIDER2 = 165,
-    cSLIDER3 = 166,
-    cSLIDER4 = 167,
-    cSLIDER5 = 168,
-    cSLIDER6 = 169,
-    cOPTION1 = 170,
-    cOPTION2 = 171,
-    cOPTION3 = 172,
-    cDROPZONE = 173,
-    cTEXTCONTROL2 = 174,
-    cTEXTCONTROL3 = 175,
-    cTEXTCONTROL4 = 176,
-    cCOLORCONTROL1 = 177,
-    cCOLORCONTROL2 = 178,
-    cTREEBOX1 = 179,
-    cTREEBOX2 = 180,
-    cTREEBOX3 = 181,
-    cTREEBOX4 = 182,
-    cTREEBOX5 = 183,
-    cBUTTONIMAGE = 184,
-    cCHECKBOXIMAGE = 185,
-    cCHECKBOXSET = 186,
-    cRADIOSET = 187,
-    cTOOLTIP = 188,
-    cTOOLTIPCOLOR = 189,
-    cTREESORT = 190,
-    cLISTSORT = 191,
-    cFILEBOX = 192,
-    cFILEBOXADD1 = 193,
-    cFILEBOXADD2 = 194,
-    cFILEBOXCLEAR = 195,
-    cCOLUMNBOXREMOVE = 196,
-    cCOLUMNBOXSELECT = 197,
-    cCOLUMNBOXADD = 198,
-    cDROPBOXSELECT = 199,
-    cMENU2 = 200,
-    cSUBMENU1 = 201,
-    cSUBMENU2 = 202,
-    cCLIPBOARDCOPY = 203,
-    cCOLUMNBOXCOLOR = 204,
-    cPRINTERCONFIG = 205,
-    cCALENDAR1 = 206,
-    cLISTBOXSELECT = 207,
-    cLISTBOXADD1 = 208,
-    cLISTBOXADD2 = 209,
-    cLISTBOXREMOVE = 210,
-    cSCROLLBAR = 211,
-    cSCROLLBARSET1 = 212,
-    cSCROLLBARSET2 = 213,
-    cTREEBOX7 = 214,
-    cTREEBOX8 = 215,
-    cTREEBOX9 = 216,
-    cTREEBOX10 = 217,
-    cTREEBOX11 = 218,
-    cSPLITVIEW1 = 219,
-    cSPLITVIEW2 = 220,
-    cSPLITVIEW3 = 221,
-    cSOUNDPLAY = 222,
-    cSTACKVIEW1 = 223,
-    cSTACKVIEW2 = 224,
-    cTEXTURL1 = 225,
-    cTEXTURL2 = 226,
-    cDRAWSET3 = 227,
-    cSPINCONTROL1 = 228,
-    cTABSET = 229,
-    cSPINCONTROL2 = 230,
-    cDROPBOXREMOVE = 231,
-    cDROPBOXCLEAR = 232,
-    cSUBMENU3 = 233,
-    cMENU3 = 234,
-    cCALENDAR3 = 235,
-    cDOT = 236,
-    cLINE = 237,
-    cCIRCLE = 238,
-    cDRAWTEXT = 239,
-    cDRAWRECT = 240,
-    cTREEBOX12 = 241,
-    cOPTION4 = 242,
-    cOPTION5 = 243,
-    cDRAWCLEAR = 244,
-    cDRAWSET1 = 245,
-    cDRAWSET2 = 246,
-    cDRAWELLIPSE = 247,
-    cDRAWCURVE = 248,
-    cLAST_COMMAND = 249,
+#define COMMAND(type, ...) type,
+#include "commands.def"
+#undef COMMAND
 };
-constexpr int COMMAND_TYPES = 250;
+// The types the compiler makes; cFUSED, the fast path's own, lies above them.
+constexpr int COMMAND_TYPES = cLAST_COMMAND + 1;
 
-// Built-in function kinds of `cFUNCTION`. The kind also tells how many
-// arguments are popped: see `function_arg_count`.
+// Built-in function kinds of `cFUNCTION`, in the order of core/functions.def.
+// The kind also tells how many arguments are popped: see `function_arg_count`.
 enum FunctionKind {
-    fRAN0 = 0,
-    fDATE = 1,
-    fTIME = 2,
-    fGETMESSAGES = 3,
-    fNUMWINDOWS = 4,
-    fCLIPBOARDPASTE = 5,
-    fINKEY = 7,
-    fSIN = 8,
-    fASIN = 9,
-    fCOS = 10,
-    fACOS = 11,
-    fTAN = 12,
-    fATAN = 13,
-    fSYSTEM = 14,
-    fSYSTEM2 = 15,
-    fPEEK = 16,
-    fPEEK2 = 17,
-    fPEEKFILE = 18,
-    fTELL = 19,
-    fEXP = 20,
-    fLOG = 21,
-    fLEN = 22,
-    fSTR = 23,
-    fSQRT = 24,
-    fSQR = 25,
-    fFRAC = 26,
-    fABS = 27,
-    fSIG = 28,
-    fRAN = 29,
-    fINT = 30,
-    fVAL = 31,
-    fASC = 32,
-    fHEX = 33,
-    fBIN = 34,
-    fDEC = 35,
-    fUPPER = 36,
-    fLOWER = 37,
-    fLTRIM = 38,
-    fRTRIM = 39,
-    fTRIM = 40,
-    fCHR = 41,
-    fGETTRANSLATION = 42,
-    fGETLOADFILEPANEL = 43,
-    fGETSAVEFILEPANEL = 44,
-    fGETMOUSEMESSAGES = 45,
-    fISMOUSEIN = 46,
-    fTEXTCONTROLGET = 47,
-    fKEYBOARDMESSAGES = 48,
-    fCOLUMNBOXCOUNT = 49,
-    fCALENDAR2 = 50,
-    fLISTBOXCOUNT = 51,
-    fTREEBOXCOUNT = 52,
-    fSTACKVIEWGET = 53,
-    fSPINCONTROLGET = 54,
-    fDROPBOXCOUNT = 55,
-    fSLIDERGET = 56,
-    fTEXTGET = 57,
-    fDRAWGET3 = 58,
-    fTABVIEWGET = 59,
-    fDEC2 = 61,
-    fATAN2 = 62,
-    fLEFT = 63,
-    fAND = 64,
-    fOR = 65,
-    fEOR = 66,
-    fLOG2 = 67,
-    fRIGHT = 68,
-    fINSTR = 69,
-    fRINSTR = 70,
-    fSTR2 = 71,
-    fMOD = 72,
-    fMIN = 73,
-    fMAX = 74,
-    fPEEK3 = 75,
-    fMID2 = 76,
-    fGETSAVEFILEPANEL2 = 77,
-    fWINDOWGETNUM = 78,
-    fLISTBOXGET = 79,
-    fTREEBOXGET = 80,
-    fSCROLLBARGET = 81,
-    fSPLITVIEWGET = 82,
-    fDROPBOXGET = 83,
-    fCOLORCONTROLGET = 84,
-    fTEXTGET2 = 85,
-    fDRAWGET2 = 86,
-    fTEXTGET3 = 87,
-    fMESSAGESEND = 88,
-    fTHREADKILL = 89,
-    fTHREADGET = 90,
-    fMID = 92,
-    fINSTR3 = 93,
-    fRINSTR3 = 94,
-    fSTR3 = 95,
-    fCOLUMNBOXGET = 96,
-    fDRAWGET1 = 97,
-    fTEXTGET4 = 98,
-    fTEXTGET5 = 99,
-    fPRINTER = 100,
-    fGETCHAR = 102,
-    fCREATEIMAGE = 103,
-    fPOPUPMENU = 104,
-    fNEWALERT = 106,
-    fCREATESVG = 108,
-    fCREATEIMAGE2 = 109,
+#define FUNCTION(kind, ...) kind,
+#include "functions.def"
+#undef FUNCTION
+    FUNCTION_KINDS
 };
 
 // ---------------------------------------------------------------------------
@@ -606,12 +269,15 @@ extern Command *current;
 extern Command *lastref;
 extern Command *firstref;
 extern int commandcount;
-extern const char *explanation[COMMAND_TYPES];
 
 Command *add_command(int type, const char *name);
 void run_it();
 void std_diag(const char *label, int type, const char *name);
-void init_explanation();
+// The name of a command type in the trace; "???" for a number no type has.
+const char *trace_name(int type);
+// Reports a command type that has no executor (the table's bounds, which
+// the compiler never makes, and GUI statements not built yet).
+void not_implemented(Command *cmd);
 void init_commands();
 
 // ---------------------------------------------------------------------------
@@ -652,7 +318,16 @@ void pushname(const char *name);
 extern SymbolList *symroot;
 extern SymbolList *symhead;
 
-Symbol *get_sym(const char *name, int type, int mode);
+// How get_sym searches the symbol lists, and what it does when the name is
+// not found there.
+enum SymbolSearch {
+    gsFIND = 0,            // the innermost list, then the global list; null
+    gsFIND_IN_CALLER = 1,  // the caller's list (below the innermost), then the global list; null
+    gsMAKE_LOCAL = 2,      // the innermost list; made there
+    gsMAKE_GLOBAL = 3,     // the innermost list, then the global list; made in the global list
+    gsFIND_LOCAL = 4,      // the innermost list; null
+};
+Symbol *get_sym(const char *name, int type, SymbolSearch mode);
 Symbol *create_symbol(int type, const char *name);
 void link_symbols(Symbol *symbol, Symbol *target);
 void pushsymlist();
@@ -807,7 +482,9 @@ void myswitch(int stream);
 // Terminal screen (io/screen.cpp)
 // cCOLOUR carries its operand in aux: 0 reset, 1 reverse, 2 foreground,
 // 3 foreground and background (the colour names are on the stack).
-extern int curinized;
+// Set by the first `clear screen`: from then on console output goes through
+// curses, and diagnostics and system() switch the terminal to shell mode and back.
+extern int screen_active;
 void mymove();
 void clearscreen();
 void colour(Command *cmd);
@@ -827,7 +504,7 @@ char *getchars(int x1, int y1, int x2, int y2);
 // peek("screenwidth") / peek("screenheight"): COLS and LINES, 0 before `clear screen`.
 int screen_width();
 int screen_height();
-// Console output and input of print and input while `curinized` is set:
+// Console output and input of print and input while `screen_active` is set:
 void screen_output(const char *text);          // add text at the cursor, refresh
 void screen_newline();                         // to column 0 of the next row, scrolling at the bottom
 void screen_readline(char *buffer, int size);  // read a line (at most size-2 bytes, no line feed)
@@ -872,7 +549,7 @@ void switchlib();
 // ---------------------------------------------------------------------------
 // GUI bridge (gui/bridge/)
 
-// Executes a GUI command (types cOPENWIN to cDRAWCURVE).
+// Executes a GUI command (the rows of gui/bridge/gui_commands.def).
 void gui_command(Command *cmd);
 // Evaluates a GUI query kind of cFUNCTION; pops its arguments and pushes the result.
 void gui_function(Command *cmd, int kind);

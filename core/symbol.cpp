@@ -131,17 +131,17 @@ Symbol *created(SymbolList *list, const char *key, const char *name, int type, b
 }
 
 // get_sym with the name's kept text already looked up (null: never named).
-Symbol *lookup(const char *key, const char *name, int type, int mode) {
+Symbol *lookup(const char *key, const char *name, int type, SymbolSearch mode) {
     SymbolList *list = symhead;
-    if (mode == 1 && list->outer) list = list->outer;
+    if (mode == gsFIND_IN_CALLER && list->outer) list = list->outer;
     int visited = 0, lists = 1;
     if (key) {
         if (Symbol *symbol = find_in(list, key, type, visited)) return found(symbol, type, visited, lists);
     } else {
         for (Symbol *symbol = list->first; symbol; symbol = symbol->next) ++visited;
     }
-    if (mode == 4) return nullptr;
-    if (mode == 2) return created(list, key, name, type, true);
+    if (mode == gsFIND_LOCAL) return nullptr;
+    if (mode == gsMAKE_LOCAL) return created(list, key, name, type, true);
     if (list != symroot) {
         ++lists;
         if (key) {
@@ -150,7 +150,7 @@ Symbol *lookup(const char *key, const char *name, int type, int mode) {
             for (Symbol *symbol = symroot->first; symbol; symbol = symbol->next) ++visited;
         }
     }
-    if (mode == 3) return created(symroot, key, name, type, false);
+    if (mode == gsMAKE_GLOBAL) return created(symroot, key, name, type, false);
     return nullptr;
 }
 
@@ -161,13 +161,13 @@ Symbol *lookup(const char *key, const char *name, int type, int mode) {
 inline bool may_keep(const Command *cmd) { return cmd->frame_slot < 0 || cmd->frame_slot >= cmd->frame->entry_slots; }
 
 __attribute__((noinline)) double *search_number(Command *cmd) {
-    double *storage = &lookup(command_key(cmd), cmd->name, syNUMBER, 3)->value;
+    double *storage = &lookup(command_key(cmd), cmd->name, syNUMBER, gsMAKE_GLOBAL)->value;
     if (may_keep(cmd)) cmd->symbol = storage;
     return storage;
 }
 
 __attribute__((noinline)) char **search_string(Command *cmd) {
-    char **storage = reinterpret_cast<char **>(&lookup(command_key(cmd), cmd->name, sySTRING, 3)->pointer);
+    char **storage = reinterpret_cast<char **>(&lookup(command_key(cmd), cmd->name, sySTRING, gsMAKE_GLOBAL)->pointer);
     if (may_keep(cmd)) cmd->symbol = storage;
     return storage;
 }
@@ -198,7 +198,7 @@ Symbol *create_symbol(int type, const char *name) { return make_symbol(type, nul
 
 void link_symbols(Symbol *symbol, Symbol *target) { symbol->link = target; }
 
-Symbol *get_sym(const char *name, int type, int mode) {
+Symbol *get_sym(const char *name, int type, SymbolSearch mode) {
     if (!name) return nullptr;
     return lookup(name_key(name, false), name, type, mode);
 }
@@ -734,7 +734,7 @@ inline void fill_slot(const Command *cmd, Symbol *symbol) {
 void makelocal(Command *cmd) {
     if (!cmd->name) return;
     const char *key = command_key(cmd);
-    if (lookup(key, cmd->name, cmd->count, 4)) {
+    if (lookup(key, cmd->name, cmd->count, gsFIND_LOCAL)) {
         errorf(ERROR, "local variable '%s' already defined within this subroutine", strip(cmd->name));
         return;
     }
@@ -745,7 +745,7 @@ void makelocal(Command *cmd) {
 Symbol *local_symbol(Command *cmd, int type) {
     if (cmd->frame_slot >= 0)
         if (Symbol *symbol = frame_symbol(cmd)) return symbol;
-    Symbol *symbol = get_sym_of(cmd, type, 2);
+    Symbol *symbol = get_sym_of(cmd, type, gsMAKE_LOCAL);
     if (symbol) fill_slot(cmd, symbol);
     return symbol;
 }
@@ -754,12 +754,12 @@ void makestatic(Command *cmd) {
     char plain[STRING_BUFFER_SIZE];
     snprintf(plain, sizeof plain, "%s", cmd->name);
     if (char *at = strchr(plain, '@')) *at = '\0';
-    if (get_sym(plain, cmd->count, 4)) {
+    if (get_sym(plain, cmd->count, gsFIND_LOCAL)) {
         errorf(ERROR, "static variable '%s' already defined within this subroutine", strip(cmd->name));
         return;
     }
-    Symbol *storage = get_sym(cmd->name, cmd->count, 3);
-    Symbol *local = get_sym(plain, cmd->count, 2);
+    Symbol *storage = get_sym(cmd->name, cmd->count, gsMAKE_GLOBAL);
+    Symbol *local = get_sym(plain, cmd->count, gsMAKE_LOCAL);
     link_symbols(local, storage);
     fill_slot(cmd, storage);
 }
@@ -768,7 +768,7 @@ double *resolve_number(Command *cmd) { return search_number(cmd); }
 
 char **resolve_string(Command *cmd) { return search_string(cmd); }
 
-Symbol *get_sym_of(Command *cmd, int type, int mode) {
+Symbol *get_sym_of(Command *cmd, int type, SymbolSearch mode) {
     if (!cmd->name) return nullptr;
     return lookup(command_key(cmd), cmd->name, type, mode);
 }

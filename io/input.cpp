@@ -27,7 +27,7 @@ bool dropped(int c) {
 void readline() {
     if (!checkstream()) return;
     linebuffer[0] = '\0';
-    if (curinized && cinstr == stdin) {
+    if (screen_active && cinstr == stdin) {
         screen_readline(linebuffer, STRING_BUFFER_SIZE);
         linebuffer[STRING_BUFFER_SIZE - 2] = '\0';
         strcat(linebuffer, "\n");

@@ -21,7 +21,7 @@ const char *popped_text(StackEntry *entry) { return entry->data ? static_cast<co
 }  // namespace
 
 void console_write(const char *text) {
-    if (curinized) {
+    if (screen_active) {
         screen_output(text);
     } else {
         fputs(text, stdout);
@@ -34,7 +34,7 @@ namespace {
 void write_text(const char *text, bool flush) {
     if (!checkstream()) return;
     if (currstr == STDIO_STREAM || currstr == -STDIO_STREAM) {
-        if (curinized) {
+        if (screen_active) {
             screen_output(text);
         } else {
             fputs(text, stdout);
@@ -103,7 +103,7 @@ void print(Command *cmd) {
         case 's': write_text(popped_text(pop(stSTRING)), !ending_follows(cmd)); break;
         case 't': onestring("\t"); break;
         case 'n':
-            if (curinized && coutstr == stdout) {
+            if (screen_active && coutstr == stdout) {
                 screen_newline();
                 prompted = 1;
             } else {

@@ -22,12 +22,12 @@
 #include "maths.h"
 #include "orv.h"
 
-int curinized = 0;
+int screen_active = 0;
 
 namespace {
 
-int stdfc = 1;  // default foreground (colour index)
-int stdbc = 0;  // default background
+int default_fg = 1;  // colour index of the default foreground
+int default_bg = 0;  // and background
 int colours_usable = 0;
 int initcol_first = 1;
 
@@ -95,11 +95,11 @@ const char *yc2short(int index) { return index >= 0 && index < 8 ? colour_table[
 
 attr_t pair_attr(int fg, int bg) { return COLOR_PAIR(fg * 8 + bg); }
 
-attr_t default_attr() { return colours_usable ? pair_attr(stdfc, stdbc) : A_NORMAL; }
+attr_t default_attr() { return colours_usable ? pair_attr(default_fg, default_bg) : A_NORMAL; }
 
 // A number from the program as a screen coordinate or count, without the
 // undefined behaviour of converting a huge or NaN double.
-int to_int(double value) {
+int screen_int(double value) {
     if (std::isnan(value)) return 0;
     if (value > 1e9) return 1000000000;
     if (value < -1e9) return -1000000000;
@@ -120,11 +120,11 @@ void initcol() {
     init_color(COLOR_YELLOW, 1000, 1000, 0);
     short f = COLOR_WHITE, b = COLOR_BLACK;
     pair_content(static_cast<short>(PAIR_NUMBER(winch(stdscr) & A_COLOR)), &f, &b);
-    stdfc = oc2yc(f);
-    stdbc = oc2yc(b);
-    if (stdfc < 0) stdfc = 1;
-    if (stdbc < 0) stdbc = 0;
-    wbkgdset(stdscr, ' ' | pair_attr(stdfc, stdbc));
+    default_fg = oc2yc(f);
+    default_bg = oc2yc(b);
+    if (default_fg < 0) default_fg = 1;
+    if (default_bg < 0) default_bg = 0;
+    wbkgdset(stdscr, ' ' | pair_attr(default_fg, default_bg));
 }
 
 void curinit() {
@@ -154,11 +154,11 @@ void curinit() {
     intrflush(stdscr, FALSE);
     curs_set(0);
     def_prog_mode();
-    curinized = 1;
+    screen_active = 1;
 }
 
 bool need_screen() {
-    if (curinized) return true;
+    if (screen_active) return true;
     error(ERROR, "need to call 'clear screen' first");
     return false;
 }
@@ -317,16 +317,16 @@ void init_keynames() {
 }
 
 void clearscreen() {
-    if (!curinized) curinit();
-    if (!curinized) return;
+    if (!screen_active) curinit();
+    if (!screen_active) return;
     pending_wrap = false;
     wclear(stdscr);
     wrefresh(stdscr);
 }
 
 void mymove() {
-    int y = to_int(pop(stNUMBER)->value);
-    int x = to_int(pop(stNUMBER)->value);
+    int y = screen_int(pop(stNUMBER)->value);
+    int x = screen_int(pop(stNUMBER)->value);
     if (!need_screen()) return;
     if (x < 0) x = 0;
     if (y < 0) y = 0;
@@ -340,7 +340,7 @@ void mymove() {
 void colour(Command *cmd) {
     int operand = cmd->aux;
     if (operand == 0) {
-        if (curinized) wattrset(stdscr, default_attr());
+        if (screen_active) wattrset(stdscr, default_attr());
         return;
     }
     char *fore = nullptr, *back = nullptr;
@@ -348,7 +348,7 @@ void colour(Command *cmd) {
     if (operand >= 2) fore = static_cast<char *>(pop(stSTRING)->data);
     if (!need_screen()) return;
     if (operand == 1) {
-        wattrset(stdscr, colours_usable ? pair_attr(stdbc, stdfc) : A_REVERSE);
+        wattrset(stdscr, colours_usable ? pair_attr(default_bg, default_fg) : A_REVERSE);
         return;
     }
     if (!colours_usable) {
@@ -362,7 +362,7 @@ void colour(Command *cmd) {
         errorf(ERROR, "unknown foreground colour: '%s'", fore ? fore : "");
         return;
     }
-    int bg = stdbc;
+    int bg = default_bg;
     if (operand == 3) {
         bg = name2yc(back ? back : empty);
         if (bg < 0) {
@@ -374,13 +374,13 @@ void colour(Command *cmd) {
 }
 
 void screen_output(const char *text) {
-    if (!curinized) return;
+    if (!screen_active) return;
     for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; ++p) put_one(*p);
     wrefresh(stdscr);
 }
 
 void screen_newline() {
-    if (!curinized) return;
+    if (!screen_active) return;
     if (pending_wrap) {
         do_pending_wrap();
     } else {
@@ -397,7 +397,7 @@ void screen_newline() {
 void screen_readline(char *buffer, int size) {
     if (size <= 0) return;
     buffer[0] = '\0';
-    if (!curinized || size < 2) return;
+    if (!screen_active || size < 2) return;
     if (pending_wrap) do_pending_wrap();
     if (wgetnstr(stdscr, buffer, size - 2) == ERR) buffer[0] = '\0';
     buffer[size - 1] = '\0';
@@ -407,7 +407,7 @@ void screen_readline(char *buffer, int size) {
 }
 
 void screen_to_shell() {
-    if (!curinized) return;
+    if (!screen_active) return;
     // Let the text that follows start where the program's cursor is.
     leaveok(stdscr, FALSE);
     wrefresh(stdscr);
@@ -416,12 +416,12 @@ void screen_to_shell() {
 }
 
 void screen_to_program() {
-    if (!curinized) return;
+    if (!screen_active) return;
     reset_prog_mode();
 }
 
 void screen_prompt(const char *text) {
-    if (curinized) screen_to_shell();
+    if (screen_active) screen_to_shell();
     fputs(text, screen_out);
     fflush(screen_out);
     // RETURN may come as a carriage return as well as a line feed.
@@ -431,13 +431,13 @@ void screen_prompt(const char *text) {
 }
 
 void end_screen() {
-    if (!curinized) return;
+    if (!screen_active) return;
     endwin();
     fflush(stdout);
 }
 
-int screen_width() { return curinized ? COLS : 0; }
-int screen_height() { return curinized ? LINES : 0; }
+int screen_width() { return screen_active ? COLS : 0; }
+int screen_height() { return screen_active ? LINES : 0; }
 
 char *inkey(double timeout) {
     if (std::isnan(timeout)) timeout = 0.01;
@@ -559,8 +559,8 @@ char *getchars(int x1, int y1, int x2, int y2) {
             } else if (colours_usable) {
                 // Off the screen: a blank in the default colours, which
                 // putscreen reads back as one cell like any other.
-                fg = yc2short(stdfc);
-                bg = yc2short(stdbc);
+                fg = yc2short(default_fg);
+                bg = yc2short(default_bg);
             }
             at += static_cast<size_t>(snprintf(out + at, size - at, "%c:%s:%s,", c, fg, bg));
         }
@@ -571,8 +571,8 @@ char *getchars(int x1, int y1, int x2, int y2) {
 }
 
 void putchars() {
-    int y = to_int(pop(stNUMBER)->value);
-    int x = to_int(pop(stNUMBER)->value);
+    int y = screen_int(pop(stNUMBER)->value);
+    int x = screen_int(pop(stNUMBER)->value);
     StackEntry *entry = pop(stSTRING);
     const char *s = entry->data ? static_cast<const char *>(entry->data) : "";
     if (!need_screen()) return;

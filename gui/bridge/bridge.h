@@ -34,8 +34,6 @@ bool tell_line(Command *cmd);
 // The argument on top of the value stack; valid until the next push.
 const char *pop_text();
 double pop_value();
-// A number truncated toward zero to an int, saturating instead of overflowing.
-int to_int(double value);
 
 // The localisation lookup: the text itself until the program switched
 // localisation on, its translation after that.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "bridge.h"
+#include "command_table.h"
 #include "orv.h"
 
 int winopened = 0;
@@ -24,13 +25,6 @@ bool tell_line(Command *cmd) {
 
 const char *pop_text() { return static_cast<const char *>(pop(stSTRING)->data); }
 double pop_value() { return pop(stNUMBER)->value; }
-
-int to_int(double value) {
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483647.0) return 2147483647;
-    if (value <= -2147483648.0) return -2147483647 - 1;
-    return static_cast<int>(value);
-}
 
 namespace {
 
@@ -64,7 +58,7 @@ void winset2(Command *cmd) {  // draw set option$, r, g, b, id$
     double b = pop_value(), g = pop_value(), r = pop_value();
     const char *option = pop_text();
     if (!tell_line(cmd)) return;
-    OI(oi_WindowSet2)(option, to_int(r), to_int(g), to_int(b), id);
+    OI(oi_WindowSet2)(option, saturating_int(r), saturating_int(g), saturating_int(b), id);
 }
 
 void winset3(Command *cmd) {  // window set id$, option$, x, y
@@ -107,11 +101,6 @@ void winclear(Command *cmd) {
 
 void localize(Command *) { localize_on = 1; }
 
-void not_implemented(Command *cmd) {
-    errorf(ERROR, "Command %s (%d, right before '%s') not implemented", explanation[cmd->type], cmd->type,
-           cmd->type + 1 < COMMAND_TYPES ? explanation[cmd->type + 1] : "???");
-}
-
 }  // namespace
 
 const char *_L(const char *text) {
@@ -143,7 +132,7 @@ void gui_command(Command *cmd) {
 // ask the desktop), and compile, which can add any of them.
 bool program_may_use_gui() {
     for (Command *cmd = cmdroot; cmd && cmd != cmdhead; cmd = cmd->next) {
-        if ((cmd->type >= cOPENWIN && cmd->type <= cDRAWCURVE) || cmd->type == cCOMPILE) return true;
+        if (is_gui_command(cmd->type) || cmd->type == cCOMPILE) return true;
         if (cmd->type == cFUNCTION && (cmd->count == fPEEK || is_gui_function(cmd->count))) return true;
     }
     return false;
