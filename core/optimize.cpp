@@ -23,6 +23,7 @@
 #include "command_table.h"
 #include "fastpath.h"
 #include "maths.h"
+#include "structure.h"
 
 int fused_count = 0;
 bool optimized = false;
@@ -378,33 +379,14 @@ const char *text_of(const Command *cmd) {
     return static_cast<const char *>(data);
 }
 
-// A for loop compiles to: the start, limit and step expressions, SKIPONCE,
-// GOTO increment, STARTFOR, POPDBLSYM var, increment: LABEL, PUSHDBLSYM var,
-// FORINCREMENT, POPDBLSYM var, PUSHDBLSYM var, FORCHECK, DECIDE. `skip` is
-// the SKIPONCE after the expressions; returns the PUSHDBLSYM after the label
-// when the commands are exactly these.
-Command *for_loop_tail(Command *skip) {
-    Command *jump = skip->next;
-    if (!jump || (own_type(jump) != cGOTO && own_type(jump) != cQGOTO)) return nullptr;
-    Command *start = jump->next;
-    if (!start || own_type(start) != cSTARTFOR) return nullptr;
-    Command *first_store = start->next;
-    if (!first_store || own_type(first_store) != cPOPDBLSYM) return nullptr;
-    Command *label = first_store->next;
-    if (!label || own_type(label) != cLABEL || !text_of(label) || !text_of(jump) ||
-        strcmp(text_of(label), text_of(jump)) != 0)
-        return nullptr;
-    static const int shape[] = {cPUSHDBLSYM, cFORINCREMENT, cPOPDBLSYM, cPUSHDBLSYM, cFORCHECK, cDECIDE};
-    Command *cmd = label->next;
-    for (int type : shape) {
-        if (!cmd || cmd == cmdhead || own_type(cmd) != type) return nullptr;
-        if ((type == cPUSHDBLSYM || type == cPOPDBLSYM) &&
-            (!cmd->name || !first_store->name || strcmp(cmd->name, first_store->name) != 0))
-            return nullptr;
-        cmd = cmd->next;
-    }
-    return label->next;
+// The for loop whose next pass starts at `cmd`, when it is a SKIPONCE the
+// grammar recorded.
+const ForLoop *recorded_loop(const Command *cmd) {
+    return cmd && cmd != cmdhead && cmd->type == cSKIPONCE ? for_loop_of(cmd) : nullptr;
 }
+
+// The loop of a pass operation (its `cmd` is the loop's SKIPONCE).
+inline const ForLoop *loop_of(const Op *op) { return for_loop_of(op->cmd); }
 
 // Commands of the entry and exit of subroutines, which a sequence runs by
 // their own executors without going through the run loop between them.
@@ -890,19 +872,17 @@ Command *build_run(Command *first) {
     // The expressions of a for loop: the run goes on with the next pass.
     bool calls = false;
     for (int i = 0; i < count; ++i) calls = calls || ops[i].code == oCALL;
-    if (lowest == 0 && depth == 3 && !calls && last && last->next && last->next != cmdhead &&
-        own_type(last->next) == cSKIPONCE) {
-        if (Command *tail = for_loop_tail(last->next)) {
+    if (lowest == 0 && depth == 3 && !calls && last)
+        if (const ForLoop *loop = recorded_loop(last->next)) {
             Op op{};
             op.code = oFORLOOP;
-            op.cmd = last->next;
-            op.cmd2 = tail;
-            op.last = tail->next->next->next->next->next;
+            op.cmd = loop->skip;
+            op.cmd2 = loop->load;
+            op.last = loop->decide;
             ops[count++] = op;
             ++absorbed;
             depth -= 3;
         }
-    }
     if (absorbed < 2) return first->next;
     // Parameters are read straight from their frame slots (a local made in
     // the body may first have been found elsewhere: it keeps its command's way).
@@ -1474,9 +1454,9 @@ void take_operands(Op &op, const Fused *fused, Op *ops, int &count, int at, int 
     // A constant step alone is oLOOPK's.
     if (held == 0 || (held == 1 && constant_step)) return;
     count = left;
-    Command *load = op.cmd2;
-    pass.store = load->next->next;
-    pass.check = pass.store->next;
+    const ForLoop *loop = for_loop_of(op.cmd);
+    pass.store = loop->store;
+    pass.check = loop->check_load;
     pass.held = held;
     pass.start_at = at;
     op.pass = static_cast<Pass *>(my_malloc(sizeof(Pass)));
@@ -1665,9 +1645,9 @@ namespace {
 // would have made themselves (see went_past).
 void resolve_taken_gotos(const Op *op, const Op *end) {
     for (; op != end; ++op) {
-        bool goes_past = is_pass(op->code) || op->code == oFORLOOP || op->code == oSKIPIF;
-        if (!goes_past || !op->pushes) continue;
-        Command *jump_cmd = op->cmd->next;
+        bool pass = is_pass(op->code) || op->code == oFORLOOP;
+        if ((!pass && op->code != oSKIPIF) || !op->pushes) continue;
+        Command *jump_cmd = pass ? loop_of(op)->jump : op->cmd->next;
         if (jump_cmd->type != cGOTO) continue;
         Command *at = current;
         jump(jump_cmd);
@@ -2065,7 +2045,8 @@ L_oLOOP : {
     }
     // Increment, store, check and decide, as the commands after
     // the increment label would.
-    Command *load = op->cmd2, *store = load->next->next, *check = store->next;
+    const ForLoop *loop = loop_of(op);
+    Command *load = op->cmd2, *store = loop->store, *check = loop->check_load;
     double from = v[d - 3], limit = v[d - 2], step = v[d - 1];
     d -= 3;
     if (below->type == stFOR_FIRST_PASS) {
@@ -2074,7 +2055,7 @@ L_oLOOP : {
         // mark goes, and the variable gets the start value itself.
         below->type = stFREE;
         stackhead = below;
-        *number_slot(load->prev->prev) = from - step;
+        *number_slot(loop->first_store) = from - step;
         *number_slot(store) = from;
     } else {
         went_past(op);
@@ -2103,11 +2084,11 @@ L_oLOOPK : {
         goto L_oLOOP;
     }
     went_past(op);
-    Command *load = op->cmd2, *store = load->next->next;
+    const ForLoop *loop = loop_of(op);
     double from = v[d - 2], limit = v[d - 1], step = op->k;
     d -= 2;
-    *number_slot(store) = *number_slot(load) + step;
-    if (!within(from, limit, step, *number_slot(store->next))) NEXT;
+    *number_slot(loop->store) = *number_slot(op->cmd2) + step;
+    if (!within(from, limit, step, *number_slot(loop->check_load))) NEXT;
     goto taken;
 }
 // Where a pass goes on into its body: at once in a segment.

@@ -770,18 +770,7 @@ for_loop:
       expression tTO expression step_part
         {
             char *name = qualify($3);
-            add(cSKIPONCE);
-            pushlabel();
-            add(cSTARTFOR);
-            add_named(cPOPDBLSYM, name);
-            poplabel();
-            add_named(cPUSHDBLSYM, name);
-            add(cFORINCREMENT);
-            add_named(cPOPDBLSYM, name);
-            add_named(cPUSHDBLSYM, name);
-            add(cFORCHECK);
-            add(cDECIDE);
-            pushlabel();
+            create_for_pass(name);
             my_free(name);
         }
       statement_list
