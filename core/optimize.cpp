@@ -2056,6 +2056,9 @@ L_oLOOP : {
         below->type = stFREE;
         stackhead = below;
         *number_slot(loop->first_store) = from - step;
+        // The plain first pass reads the variable before the increment as
+        // well: its command has found the variable from then on.
+        number_slot(load);
         *number_slot(store) = from;
     } else {
         went_past(op);

@@ -106,7 +106,9 @@ Outcome run(const char *file, bool plain) {
     return outcome;
 }
 
-bool starts_with(const std::string &text, const std::string &start) { return text.compare(0, start.size(), start) == 0; }
+bool starts_with(const std::string &text, const std::string &start) {
+    return text.compare(0, start.size(), start) == 0;
+}
 
 // Standard error up to the line that reports the used-up budget.
 std::string before_budget(const std::string &err) {
@@ -124,6 +126,20 @@ bool agree(const Outcome &a, const Outcome &b) {
     std::string first_err = before_budget(first.err);
     return starts_with(other.out, first.out) &&
            (starts_with(other_err, first_err) || starts_with(first_err, other_err));
+}
+
+// FUZZ_DIFF_DUMP=DIR keeps the whole outputs of a difference there.
+void dump(const char *name, const Outcome &outcome) {
+    const char *folder = getenv("FUZZ_DIFF_DUMP");
+    if (!folder) return;
+    for (int stream = 0; stream < 2; ++stream) {
+        std::string path = std::string(folder) + "/" + name + (stream ? ".err" : ".out");
+        if (FILE *file = fopen(path.c_str(), "wb")) {
+            const std::string &text = stream ? outcome.err : outcome.out;
+            fwrite(text.data(), 1, text.size(), file);
+            fclose(file);
+        }
+    }
 }
 
 void show(const char *name, const Outcome &outcome) {
@@ -156,6 +172,8 @@ int main(int argc, char **argv) {
     if (!agree(fused, again)) return 0;  // the program reads a clock
     show("default engine", fused);
     show("plain engine", plain);
+    dump("default", fused);
+    dump("plain", plain);
     fprintf(stderr, "fuzz_diff: the engines differ\n");
     abort();
 }

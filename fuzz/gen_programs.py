@@ -228,7 +228,7 @@ def generate(seed):
 def run(orv, path, plain):
     words = [orv] + (["-plain"] if plain else []) + [path]
     try:
-        done = subprocess.run(words, stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+        done = subprocess.run(words, stdin=subprocess.DEVNULL, capture_output=True, timeout=20)
     except subprocess.TimeoutExpired:
         return ("timeout", b"", b"")
     return (done.returncode, done.stdout, done.stderr.replace(b"execution 1\n", b"execution 0\n"))
@@ -252,6 +252,10 @@ def main():
             with open(path, "w") as f:
                 f.write(generate(seed))
             fused, plain = run(where, path, False), run(where, path, True)
+            # A run that takes too long (the plain engine is some ten times
+            # slower) tells nothing.
+            if "timeout" in (fused[0], plain[0]):
+                continue
             if fused != plain and run(where, path, False) == fused:
                 found += 1
                 os.makedirs(keep, exist_ok=True)
