@@ -267,11 +267,9 @@ Command *build_sequence(Command *first) {
 // `clear` (CLEARREFS, POPSYMLIST, RETVAL of a number, RET_FROM_FUN); null if
 // `clear` starts none.
 Command *numeric_return(Command *clear) {
-    Command *pop = clear->next, *value = pop ? pop->next : nullptr, *back = value ? value->next : nullptr;
-    if (clear->type != cCLEARREFS || !pop || pop->type != cPOPSYMLIST || !value || value->type != cRETVAL ||
-        value->count != 1 || value->aux != 1 || !back || back->type != cRET_FROM_FUN)
-        return nullptr;
-    return back;
+    const SubExit *exit = clear->type == cCLEARREFS ? sub_exit_of(clear) : nullptr;
+    if (!exit || exit->retval->count != 1 || exit->retval->aux != 1) return nullptr;
+    return exit->back;
 }
 
 bool ends_run(int code) {

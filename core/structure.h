@@ -26,3 +26,16 @@ struct ForLoop {
 
 // The record of the for loop whose SKIPONCE is `skip`, or null.
 inline const ForLoop *for_loop_of(const Command *skip) { return static_cast<const ForLoop *>(skip->data); }
+
+// The way out of a subroutine, as leave_subroutine appends it at the end of
+// the subroutine and at every return:
+//   CLEARREFS, POPSYMLIST, RETVAL, RET_FROM_FUN
+// The record is the CLEARREFS's operand (the CLEARREFS at the entry has none).
+struct SubExit {
+    Command *clear;   // CLEARREFS
+    Command *pop;     // POPSYMLIST
+    Command *retval;  // RETVAL: what is returned (`count`) and declared (`aux`)
+    Command *back;    // RET_FROM_FUN
+};
+
+inline const SubExit *sub_exit_of(const Command *clear) { return static_cast<const SubExit *>(clear->data); }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "frontend.h"
+#include "structure.h"
 
 #define YYINITDEPTH 200
 #define YYMAXDEPTH 10000
@@ -42,11 +43,13 @@ void push_string_constant(char *text) {
 
 // The end of a subroutine or a return inside one.
 void leave_subroutine(int supplied) {
-    Command *clear = add(cCLEARREFS);
-    clear->next_named = firstref;
-    add(cPOPSYMLIST);
-    create_retval(supplied, function_type);
-    add(cRET_FROM_FUN);
+    SubExit *exit = static_cast<SubExit *>(my_malloc(sizeof(SubExit)));
+    exit->clear = add(cCLEARREFS);
+    exit->clear->next_named = firstref;
+    exit->clear->data = exit;
+    exit->pop = add(cPOPSYMLIST);
+    exit->retval = create_retval(supplied, function_type);
+    exit->back = add(cRET_FROM_FUN);
 }
 
 // `next v`: the variable must be the one the `for` pushed.
