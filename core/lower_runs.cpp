@@ -588,10 +588,10 @@ Command *build_append(Command *first);
 // The constant is compared with the switch's value where it lies, without
 // a copy on the stack; mixed kinds take the plain way (which reports them).
 Command *build_case(Command *first) {
-    Command *compare = first->next, *decide = compare->next;
-    if ((first->type == cPUSHDBL && !first->data) || compare->type != cSWITCH_COMPARE || decide == cmdhead ||
-        decide->type != cDECIDE)
-        return nullptr;
+    Command *compare = first->next;
+    const CaseTest *test = compare->type == cSWITCH_COMPARE ? case_test_of(compare) : nullptr;
+    if (!test || test->value != first || (first->type == cPUSHDBL && !first->data)) return nullptr;
+    Command *decide = test->decide;
     Op ops[3] = {};
     Command *cmd = first;
     for (Op &op : ops) {

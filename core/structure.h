@@ -39,3 +39,14 @@ struct SubExit {
 };
 
 inline const SubExit *sub_exit_of(const Command *clear) { return static_cast<const SubExit *>(clear->data); }
+
+// The test of a `case` whose value is one constant: PUSHDBL or PUSHSTR, then
+// SWITCH_COMPARE, DECIDE. The record is the SWITCH_COMPARE's operand (a case
+// with any other value has none).
+struct CaseTest {
+    Command *value;    // the constant
+    Command *compare;  // SWITCH_COMPARE
+    Command *decide;   // DECIDE: the case's body when it holds
+};
+
+inline const CaseTest *case_test_of(const Command *compare) { return static_cast<const CaseTest *>(compare->data); }

@@ -353,3 +353,19 @@ void create_for_pass(const char *name) {
     loop->exit = lastcmd;
     loop->skip->data = loop;
 }
+
+// After a case's value (whose commands start at serial `first`): the
+// comparison with the switch's value and the decision, recorded when the
+// value is one constant.
+void create_case_test(int first) {
+    Command *value = lastcmd;
+    bool constant = commandcount == first + 1 && (value->type == cPUSHDBL || value->type == cPUSHSTR);
+    Command *compare = add_command(cSWITCH_COMPARE, nullptr);
+    Command *decide = add_command(cDECIDE, nullptr);
+    if (!constant) return;
+    CaseTest *test = static_cast<CaseTest *>(my_malloc(sizeof(CaseTest)));
+    test->value = value;
+    test->compare = compare;
+    test->decide = decide;
+    compare->data = test;
+}

@@ -938,11 +938,11 @@ case_list:
         {
             create_break_mark(-1, 0);
             add(cBREAK_HERE);
+            $<sep>$ = commandcount;
         }
       switch_value
         {
-            add(cSWITCH_COMPARE);
-            add(cDECIDE);
+            create_case_test($<sep>3);
             add(cMINOR_BREAK);
             create_break_mark(1, 0);
         }
