@@ -316,127 +316,184 @@ bool all_stay(const Op *op, const Op *end) {
     return true;
 }
 
-// Gathers the numeric run that starts at `first` into `ops`.
-void collect(Command *first, Op *ops, int &count, int &depth, int &lowest, int &absorbed, Command *&last) {
-    count = 0;
-    depth = 0;
-    lowest = 0;
-    absorbed = 0;
-    last = nullptr;
-    Command *cmd = first;
+// Gathers a numeric run into operations, command by command: its state is
+// the operations so far, the depth of the numbers they leave (negative:
+// numbers taken from below the run), the lowest depth reached, the commands
+// absorbed and the last of them.
+class RunCollector {
+public:
+    RunCollector(Op *ops) : ops(ops) {}
+
+    void collect(Command *first) {
+        Command *cmd = first;
+        while (cmd && cmd != cmdhead && count < MAX_OPS - 2) {
+            if (short_at >= 0 && cmd->type == cLABEL) {
+                if (!close_short_cut(cmd)) break;
+                continue;
+            }
+            if (open_short_cut(cmd)) continue;
+            int pops, pushes;
+            bool ends;
+            if (!effect(cmd, pops, pushes, ends)) break;
+            if (short_at >= 0 && ends) break;
+            if (cmd->type == cFUNCTION_OR_ARRAY && names_subroutine(cmd->name)) {
+                // A call ends the run: what follows runs when the call returns.
+                if (free_at != NO_LIST && short_at < 0) take_call(cmd);
+                break;
+            }
+            if (!take(cmd, pops, pushes, ends)) break;
+            cmd = cmd->next;
+            if (ends) break;
+        }
+        finish(cmd);
+    }
+
+    Op *ops;
+    int count = 0, depth = 0, lowest = 0, absorbed = 0;
+    Command *last = nullptr;
+
+private:
     // An index list (from its free entry to its array command) joins the run
     // whole or not at all: the state before its free entry is kept to go
-    // back to.
-    // Depths can be negative (numbers preloaded from below), so "no list"
-    // needs a value no depth takes.
-    constexpr int NO_LIST = INT_MIN;
-    int free_at = NO_LIST;
+    // back to. Depths can be negative (numbers preloaded from below), so "no
+    // list" needs a value no depth takes.
+    static constexpr int NO_LIST = INT_MIN;
     struct Saved {
         int count, depth, lowest, absorbed;
         Command *last;
-    } saved{};
+    };
+    Saved state() const { return {count, depth, lowest, absorbed, last}; }
+    void restore(const Saved &saved) {
+        count = saved.count;
+        depth = saved.depth;
+        lowest = saved.lowest;
+        absorbed = saved.absorbed;
+        last = saved.last;
+    }
+    int free_at = NO_LIST;
+    Saved saved{};
     // An and/or with its short cut: from the short cut over its goto, the
     // right operand and its label to the and/or itself; else the run ends
-    // at the short cut as before.
+    // at the short cut.
     int short_at = -1, short_depth = 0, short_combine = 0;
     const char *short_label = nullptr;
     Saved before_short{};
-    while (cmd && cmd != cmdhead && count < MAX_OPS - 2) {
-        if (short_at >= 0 && cmd->type == cLABEL) {
-            const char *name = text_of(cmd);
-            Command *combine = cmd->next;
-            if (!name || strcmp(name, short_label) != 0 || depth != short_depth + 1 || !combine || combine == cmdhead ||
-                combine->type != short_combine)
-                break;
-            Op op{};
-            op.code = short_combine == cAND ? oAND : oOR;
-            op.cmd = combine;
-            op.last = combine;
-            op.pops = 2;
-            op.pushes = 1;
-            ops[count++] = op;
-            ops[short_at].kind = count - short_at;
-            short_at = -1;
-            depth -= 1;
-            absorbed += 2;
-            last = combine;
-            cmd = combine->next;
-            continue;
+
+    // A short cut with its goto: the skip over the right operand.
+    bool open_short_cut(Command *&cmd) {
+        if ((cmd->type != cANDSHORT && cmd->type != cORSHORT) || short_at >= 0 || free_at != NO_LIST ||
+            depth - 1 < lowest - MAX_PRELOAD)
+            return false;
+        Command *jump_cmd = cmd->next;
+        if (!jump_cmd || jump_cmd == cmdhead || (own_type(jump_cmd) != cGOTO && own_type(jump_cmd) != cQGOTO) ||
+            !text_of(jump_cmd) || depth < 1 + lowest)
+            return false;
+        before_short = state();
+        Op op{};
+        op.code = oSKIPIF;
+        op.cmd = cmd;
+        op.last = cmd;
+        op.mode = cmd->type == cORSHORT;
+        op.pops = 1;
+        op.pushes = 0;  // see went_past
+        short_at = count;
+        ops[count++] = op;
+        short_depth = depth;
+        short_label = text_of(jump_cmd);
+        short_combine = cmd->type == cANDSHORT ? cAND : cOR;
+        absorbed += 2;
+        last = jump_cmd;
+        cmd = jump_cmd->next;
+        return true;
+    }
+
+    // The label of the open short cut and the and/or after it.
+    bool close_short_cut(Command *&cmd) {
+        const char *name = text_of(cmd);
+        Command *combine = cmd->next;
+        if (!name || strcmp(name, short_label) != 0 || depth != short_depth + 1 || !combine || combine == cmdhead ||
+            combine->type != short_combine)
+            return false;
+        Op op{};
+        op.code = short_combine == cAND ? oAND : oOR;
+        op.cmd = combine;
+        op.last = combine;
+        op.pops = 2;
+        op.pushes = 1;
+        ops[count++] = op;
+        ops[short_at].kind = count - short_at;
+        short_at = -1;
+        depth -= 1;
+        absorbed += 2;
+        last = combine;
+        cmd = combine->next;
+        return true;
+    }
+
+    // A call of a subroutine with the numbers of the index list as its
+    // arguments.
+    void take_call(Command *cmd) {
+        Op op{};
+        op.code = oUCALL;
+        op.cmd = cmd;
+        op.last = cmd;
+        op.kind = depth - free_at - 1;
+        op.pops = static_cast<signed char>(depth - free_at);
+        op.pushes = 1;
+        if (ops[saved.count].code == oFREE && all_stay(ops + saved.count + 1, ops + count)) {
+            // Nothing in the argument list leaves the run: its free entry
+            // is needed only when the call is made the plain way.
+            memmove(ops + saved.count, ops + saved.count + 1, sizeof(Op) * (count - saved.count - 1));
+            --count;
+            op.mode = 1;
         }
-        if ((cmd->type == cANDSHORT || cmd->type == cORSHORT) && short_at < 0 && free_at == NO_LIST &&
-            depth - 1 >= lowest - MAX_PRELOAD) {
-            Command *jump_cmd = cmd->next;
-            if (jump_cmd && jump_cmd != cmdhead && (own_type(jump_cmd) == cGOTO || own_type(jump_cmd) == cQGOTO) &&
-                text_of(jump_cmd) && depth >= 1 + lowest) {
-                before_short = {count, depth, lowest, absorbed, last};
-                Op op{};
-                op.code = oSKIPIF;
-                op.cmd = cmd;
-                op.last = cmd;
-                op.mode = cmd->type == cORSHORT;
-                op.pops = 1;
-                op.pushes = 0;  // see went_past
-                short_at = count;
-                ops[count++] = op;
-                short_depth = depth;
-                short_label = text_of(jump_cmd);
-                short_combine = cmd->type == cANDSHORT ? cAND : cOR;
-                absorbed += 2;
-                last = jump_cmd;
-                cmd = jump_cmd->next;
-                continue;
-            }
-        }
-        int pops, pushes;
-        bool ends;
-        if (!effect(cmd, pops, pushes, ends)) break;
-        if (short_at >= 0 && ends) break;
+        ops[count++] = op;
+        depth = free_at + 1;
+        last = cmd;
+        ++absorbed;
+        free_at = NO_LIST;
+    }
+
+    // Takes one command with its stack effect; false when the run ends
+    // before it.
+    bool take(Command *cmd, int pops, int pushes, bool ends) {
         bool array = cmd->type == cDOARRAY || cmd->type == cFUNCTION_OR_ARRAY;
         int mode = 0, indices = 0;
-        if (cmd->type == cFUNCTION_OR_ARRAY && names_subroutine(cmd->name)) {
-            // A call ends the run: what follows runs when the call returns.
-            if (free_at == NO_LIST || short_at >= 0) break;
-            Op op{};
-            op.code = oUCALL;
-            op.cmd = cmd;
-            op.last = cmd;
-            op.kind = depth - free_at - 1;
-            op.pops = static_cast<signed char>(depth - free_at);
-            op.pushes = 1;
-            if (ops[saved.count].code == oFREE && all_stay(ops + saved.count + 1, ops + count)) {
-                // Nothing in the argument list leaves the run: its free entry
-                // is needed only when the call is made the plain way.
-                memmove(ops + saved.count, ops + saved.count + 1, sizeof(Op) * (count - saved.count - 1));
-                --count;
-                op.mode = 1;
-            }
-            ops[count++] = op;
-            depth = free_at + 1;
-            last = cmd;
-            ++absorbed;
-            free_at = NO_LIST;
-            break;
-        }
         if (array) {
-            if (free_at == NO_LIST) break;
+            if (free_at == NO_LIST) return false;
             mode = cmd->type == cDOARRAY ? cmd->aux : 0;
             indices = depth - free_at - 1 - (mode == 1 ? 1 : 0);
-            if (indices < 1 || indices > MAX_DIMENSIONS) break;
+            if (indices < 1 || indices > MAX_DIMENSIONS) return false;
             pops = depth - free_at;
             pushes = mode == 0 ? 1 : 0;
         }
         if (cmd->type == cPUSHFREE) {
-            if (free_at != NO_LIST) break;
-            saved = {count, depth, lowest, absorbed, last};
+            if (free_at != NO_LIST) return false;
+            saved = state();
         } else if (free_at != NO_LIST && !array) {
             // Nothing inside an index list may reach below its free entry or
             // leave the run.
-            if (ends || depth - pops <= free_at || cmd->type == cFORINCREMENT) break;
+            if (ends || depth - pops <= free_at || cmd->type == cFORINCREMENT) return false;
         }
         int below = depth - pops;
-        if (below < lowest && -below > MAX_PRELOAD) break;
+        if (below < lowest && -below > MAX_PRELOAD) return false;
         // Room for the preloaded numbers below and a short cut's copy above.
-        if (depth + pushes > MAX_DEPTH - MAX_PRELOAD - 2) break;
+        if (depth + pushes > MAX_DEPTH - MAX_PRELOAD - 2) return false;
+        Op op = operation(cmd, pops, pushes, mode, indices);
+        if (cmd->type == cPUSHFREE) free_at = depth;
+        if (array) free_at = NO_LIST;
+        if (!fold(op, array) && !combine_store(op)) {
+            combine_element(op);
+            ops[count++] = op;
+        }
+        if (below < lowest) lowest = below;
+        depth = below + pushes;
+        last = cmd;
+        ++absorbed;
+        return true;
+    }
+
+    static Op operation(Command *cmd, int pops, int pushes, int mode, int indices) {
         Op op{};
         op.cmd = cmd;
         op.last = cmd;
@@ -462,58 +519,54 @@ void collect(Command *first, Op *ops, int &count, int &depth, int &lowest, int &
                 break;
             default: op.code = static_cast<unsigned char>(plain_code(cmd->type)); break;
         }
-        if (cmd->type == cPUSHFREE) free_at = depth;
-        if (array) free_at = NO_LIST;
-        // Fold a constant or variable pushed right before a binary operation.
-        if (count > 0 && op.pops == 2 && !array && op.code != oCALL && op.code != oFN) {
-            Op &previous = ops[count - 1];
-            int folded = -1;
-            if (op.code == oMOD)
-                folded = previous.code == oK ? oMODK : -1;
-            else if (previous.code == oK && op.code == oDIV)
-                folded = std::fabs(previous.k) < DBL_MIN ? -1 : oDIVK;
-            else if (previous.code == oK)
-                folded = folded_code(op.code, true);
-            else if (previous.code == oV)
-                folded = folded_code(op.code, false);
-            if (folded >= 0) {
-                previous.code = static_cast<unsigned char>(folded);
-                if (folded == oMODK) previous.mode = whole_divisor(previous.k);
-                previous.last = cmd;
-                previous.pops = 1;
-                previous.pushes = 1;
-                if (count >= 2 && ops[count - 2].code == oV && push_form(folded) >= 0) {
-                    // b op k or b op c: one operation.
-                    Op &load = ops[count - 2];
-                    load.code = static_cast<unsigned char>(push_form(folded));
-                    load.k = previous.k;
-                    if (folded == oMODK) load.mode = previous.mode;
-                    load.cmd2 = previous.cmd;
-                    load.last = cmd;
-                    --count;
-                }
-                depth = below + pushes;
-                if (below < lowest) lowest = below;
-                last = cmd;
-                ++absorbed;
-                cmd = cmd->next;
-                if (ends) break;
-                continue;
-            }
+        return op;
+    }
+
+    // Folds a constant or variable pushed right before a binary operation
+    // into it (and b op k, b op c into one operation); true when done.
+    bool fold(const Op &op, bool array) {
+        if (count == 0 || op.pops != 2 || array || op.code == oCALL || op.code == oFN) return false;
+        Op &previous = ops[count - 1];
+        int folded = -1;
+        if (op.code == oMOD)
+            folded = previous.code == oK ? oMODK : -1;
+        else if (previous.code == oK && op.code == oDIV)
+            folded = std::fabs(previous.k) < DBL_MIN ? -1 : oDIVK;
+        else if (previous.code == oK)
+            folded = folded_code(op.code, true);
+        else if (previous.code == oV)
+            folded = folded_code(op.code, false);
+        if (folded < 0) return false;
+        previous.code = static_cast<unsigned char>(folded);
+        if (folded == oMODK) previous.mode = whole_divisor(previous.k);
+        previous.last = op.cmd;
+        previous.pops = 1;
+        previous.pushes = 1;
+        if (count >= 2 && ops[count - 2].code == oV && push_form(folded) >= 0) {
+            // b op k or b op c: one operation.
+            Op &load = ops[count - 2];
+            load.code = static_cast<unsigned char>(push_form(folded));
+            load.k = previous.k;
+            if (folded == oMODK) load.mode = previous.mode;
+            load.cmd2 = previous.cmd;
+            load.last = op.cmd;
+            --count;
         }
-        if (op.code == oST && count >= 1 && store_form(ops[count - 1].code) >= 0) {
-            // a = b op k or a = b op c: one operation.
-            Op &operation = ops[count - 1];
-            operation.code = static_cast<unsigned char>(store_form(operation.code));
-            operation.last = cmd;
-            operation.pops = operation.pushes = 0;
-            if (below < lowest) lowest = below;
-            depth = below + pushes;
-            last = cmd;
-            ++absorbed;
-            cmd = cmd->next;
-            continue;
-        }
+        return true;
+    }
+
+    // a = b op k or a = b op c: one operation; true when done.
+    bool combine_store(const Op &op) {
+        if (op.code != oST || count < 1 || store_form(ops[count - 1].code) < 0) return false;
+        Op &operation = ops[count - 1];
+        operation.code = static_cast<unsigned char>(store_form(operation.code));
+        operation.last = op.cmd;
+        operation.pops = operation.pushes = 0;
+        return true;
+    }
+
+    // The forms of element access that take in their index list.
+    void combine_element(Op &op) {
         if (op.code == oAGET1 && count >= 2 && ops[count - 1].code == oV && ops[count - 2].code == oFREE) {
             op.code = oAGETV;
             op.cmd2 = ops[count - 1].cmd;
@@ -536,50 +589,51 @@ void collect(Command *first, Op *ops, int &count, int &depth, int &lowest, int &
         if (op.code == oAGET1 || op.code == oASET1 || op.code == oAGETV || op.code == oAGETX || op.code == oASETX ||
             op.code == oASETVK)
             op.pushes = 0;
-        ops[count++] = op;
-        if (below < lowest) lowest = below;
-        depth = below + pushes;
-        last = cmd;
-        ++absorbed;
-        cmd = cmd->next;
-        if (ends) break;
     }
-    if (free_at == NO_LIST && short_at < 0 && cmd && cmd != cmdhead && count > 0 && count < MAX_OPS - 2 &&
-        !ends_run(ops[count - 1].code))
-        if (Command *done = numeric_return(cmd)) {
-            // The number on top is returned from the subroutine.
-            Op op{};
-            op.code = oRETURN;
-            op.cmd = cmd;
-            op.last = done;
-            ops[count++] = op;
-            absorbed += 4;
-            last = done;
-        }
-    if (free_at != NO_LIST) {
+
+    // The end of the run at `cmd`: a numeric return after it joins; a run
+    // that ended inside an index list or a short cut goes back to before it.
+    void finish(Command *cmd) {
+        if (free_at == NO_LIST && short_at < 0 && cmd && cmd != cmdhead && count > 0 && count < MAX_OPS - 2 &&
+            !ends_run(ops[count - 1].code))
+            if (Command *done = numeric_return(cmd)) {
+                // The number on top is returned from the subroutine.
+                Op op{};
+                op.code = oRETURN;
+                op.cmd = cmd;
+                op.last = done;
+                ops[count++] = op;
+                absorbed += 4;
+                last = done;
+            }
         // The run ended inside an index list: it ends before its free entry.
-        count = saved.count;
-        depth = saved.depth;
-        lowest = saved.lowest;
-        absorbed = saved.absorbed;
-        last = saved.last;
+        if (free_at != NO_LIST) restore(saved);
+        if (short_at >= 0) {
+            // The right operand did not join: the run ends at the short cut.
+            Command *shortcut = ops[short_at].cmd;
+            restore(before_short);
+            absorbed += 1;
+            Op op{};
+            op.code = oSHORT;
+            op.cmd = shortcut;
+            op.last = shortcut;
+            op.pops = 1;
+            op.pushes = 1;
+            ops[count++] = op;
+            last = shortcut;
+        }
     }
-    if (short_at >= 0) {
-        // The right operand did not join: the run ends at the short cut.
-        Command *shortcut = ops[short_at].cmd;
-        count = before_short.count;
-        depth = before_short.depth;
-        lowest = before_short.lowest;
-        absorbed = before_short.absorbed + 1;
-        Op op{};
-        op.code = oSHORT;
-        op.cmd = shortcut;
-        op.last = shortcut;
-        op.pops = 1;
-        op.pushes = 1;
-        ops[count++] = op;
-        last = shortcut;
-    }
+};
+
+// Gathers the numeric run that starts at `first` into `ops`.
+void collect(Command *first, Op *ops, int &count, int &depth, int &lowest, int &absorbed, Command *&last) {
+    RunCollector run(ops);
+    run.collect(first);
+    count = run.count;
+    depth = run.depth;
+    lowest = run.lowest;
+    absorbed = run.absorbed;
+    last = run.last;
 }
 
 Command *build_append(Command *first);
