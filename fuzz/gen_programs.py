@@ -228,7 +228,7 @@ def generate(seed):
 def run(orv, path, plain):
     words = [orv] + (["-plain"] if plain else []) + [path]
     try:
-        done = subprocess.run(words, stdin=subprocess.DEVNULL, capture_output=True, timeout=20)
+        done = subprocess.run(words, stdin=subprocess.DEVNULL, capture_output=True, timeout=5)
     except subprocess.TimeoutExpired:
         return ("timeout", b"", b"")
     return (done.returncode, done.stdout, done.stderr.replace(b"execution 1\n", b"execution 0\n"))
@@ -252,8 +252,9 @@ def main():
             with open(path, "w") as f:
                 f.write(generate(seed))
             fused, plain = run(where, path, False), run(where, path, True)
-            # A run that takes too long (the plain engine is some ten times
-            # slower) tells nothing.
+            # A run that takes too long tells nothing: loops with a step of 0
+            # run for ever here (the fuzz build has its command budget), and
+            # the plain engine is some ten times slower.
             if "timeout" in (fused[0], plain[0]):
                 continue
             if fused != plain and run(where, path, False) == fused:
@@ -262,6 +263,8 @@ def main():
                 with open(os.path.join(keep, f"gen{seed:06d}.orv"), "w") as f:
                     f.write(generate(seed))
                 print(f"seed {seed}: the engines differ (kept in {keep})")
+            if (seed - first + 1) % 200 == 0:
+                print(f"{seed - first + 1} programs, {found} differences so far", flush=True)
     print(f"{count} programs, {found} differences")
     return 1 if found else 0
 
