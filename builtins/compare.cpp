@@ -25,17 +25,16 @@ inline double *two_numbers(double &left, double &right) {
 void dblrelop(Command *cmd) {
     double left, right;
     double *result = two_numbers(left, right);
-    bool holds;
+    int relation;
     switch (cmd->type) {
-        case cLT: holds = left < right; break;
-        case cGT: holds = left > right; break;
-        case cLE: holds = left <= right; break;
-        case cGE: holds = left >= right; break;
-        case cEQ: holds = left == right; break;
-        case cNE: holds = left != right; break;
-        default: holds = false; break;
+        case cLT: relation = rLT; break;
+        case cGT: relation = rGT; break;
+        case cLE: relation = rLE; break;
+        case cGE: relation = rGE; break;
+        case cEQ: relation = rEQ; break;
+        default: relation = rNE; break;
     }
-    *result = holds ? 1 : 0;
+    *result = relation_holds(relation, left, right) ? 1 : 0;
 }
 
 void strrelop(Command *cmd) {
@@ -59,16 +58,16 @@ void boole(Command *cmd) {
     if (cmd->type == cNOT) {
         StackEntry *top = stackhead->next;
         if (top && top->type == stNUMBER) {
-            top->value = saturating_int(top->value) == 0 ? 1 : 0;
+            top->value = truth(top->value) ? 0 : 1;
             return;
         }
         double value = pop(stNUMBER)->value;
-        push_number(saturating_int(value) == 0 ? 1 : 0);
+        push_number(truth(value) ? 0 : 1);
         return;
     }
     double left, right;
     double *result = two_numbers(left, right);
-    bool a = saturating_int(left) != 0, b = saturating_int(right) != 0;
+    bool a = truth(left), b = truth(right);
     *result = (cmd->type == cAND ? (a && b) : (a || b)) ? 1 : 0;
 }
 

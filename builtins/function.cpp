@@ -111,6 +111,37 @@ double rinstr3(const char *s, const char *p, long long start) {
 
 }  // namespace
 
+bool pure_function(int kind) { return function_has(kind, fkPURE); }
+
+double numeric_function(int kind, double x, double y) {
+    switch (kind) {
+        case fSIN: return maths::sin(x);
+        case fASIN: return maths::asin(x);
+        case fCOS: return maths::cos(x);
+        case fACOS: return maths::acos(x);
+        case fTAN: return maths::tan(x);
+        case fATAN: return maths::atan(x);
+        case fATAN2: return maths::atan2(x, y);
+        case fEXP: return maths::exp(x);
+        case fLOG: return maths::log(x);
+        case fLOG2: return maths::log(x) / maths::log(y);
+        case fSQRT: return maths::sqrt(x);
+        case fSQR: return x * x;
+        case fABS: return std::fabs(x);
+        case fSIG: return x < 0 ? -1 : x > 0 ? 1 : 0;
+        case fINT: return truncated(x);
+        case fFRAC: return fraction_part(x);
+        case fMOD: return modulo(x, y);
+        // NaN on either side is the result.
+        case fMIN: return (x <= y || std::isnan(x) || std::isnan(y)) ? x : y;
+        case fMAX: return x > y ? x : y;
+        case fAND: return saturating_int(x) & saturating_int(y);
+        case fOR: return saturating_int(x) | saturating_int(y);
+        case fEOR: return saturating_int(x) ^ saturating_int(y);
+        default: return 0;
+    }
+}
+
 int function_arg_count(int kind) { return function_traits[kind].arguments; }
 
 void function(Command *cmd) {
@@ -142,28 +173,28 @@ void function(Command *cmd) {
     switch (kind) {
         case fRAN0: result = random_fraction(); break;
         case fRAN: result = random_fraction() * x; break;
-        case fSIN: result = maths::sin(x); break;
-        case fASIN: result = maths::asin(x); break;
-        case fCOS: result = maths::cos(x); break;
-        case fACOS: result = maths::acos(x); break;
-        case fTAN: result = maths::tan(x); break;
-        case fATAN: result = maths::atan(x); break;
-        case fATAN2: result = maths::atan2(x, y); break;
-        case fEXP: result = maths::exp(x); break;
-        case fLOG: result = maths::log(x); break;
-        case fLOG2: result = maths::log(x) / maths::log(y); break;
-        case fSQRT: result = maths::sqrt(x); break;
-        case fSQR: result = x * x; break;
-        case fABS: result = std::fabs(x); break;
-        case fSIG: result = x < 0 ? -1 : x > 0 ? 1 : 0; break;
-        case fINT: result = truncated(x); break;
-        case fFRAC: result = fraction_part(x); break;
-        case fMOD: result = modulo(x, y); break;
-        case fMIN: result = (x <= y || std::isnan(x) || std::isnan(y)) ? x : y; break;
-        case fMAX: result = x > y ? x : y; break;
-        case fAND: result = saturating_int(x) & saturating_int(y); break;
-        case fOR: result = saturating_int(x) | saturating_int(y); break;
-        case fEOR: result = saturating_int(x) ^ saturating_int(y); break;
+        case fSIN:
+        case fASIN:
+        case fCOS:
+        case fACOS:
+        case fTAN:
+        case fATAN:
+        case fATAN2:
+        case fEXP:
+        case fLOG:
+        case fLOG2:
+        case fSQRT:
+        case fSQR:
+        case fABS:
+        case fSIG:
+        case fINT:
+        case fFRAC:
+        case fMOD:
+        case fMIN:
+        case fMAX:
+        case fAND:
+        case fOR:
+        case fEOR: result = numeric_function(kind, x, y); break;
         case fLEN: result = static_cast<double>(strlen(entry_text(args[0]))); break;
         case fVAL: result = text_value(entry_text(args[0])); break;
         case fASC: result = static_cast<unsigned char>(entry_text(args[0])[0]); break;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "arithmetic.h"
 #include "flow.h"
 #include "maths.h"
 
@@ -177,9 +178,8 @@ void forcheck(Command *) {
     double limit = pop(stNUMBER)->value;
     StackEntry *start = stackhead->next;
     double from = start->value;
-    bool inside = (step >= 0 && from <= value && value <= limit) || (step <= 0 && limit <= value && value <= from);
     start->type = stNUMBER;
-    start->value = inside ? 1.0 : 0.0;
+    start->value = within(from, limit, step, value) ? 1.0 : 0.0;
 }
 
 void push_switch_mark(Command *) {

@@ -30,6 +30,7 @@ char *explicit_program = nullptr;
 char *to_bind = nullptr;
 int check_compat = 0;
 int enterkeyflag = 0;
+bool plain_engine = false;
 int print_docu = 0, hold_docu = 0;
 char library_path[200];
 int orvargc = 0;
@@ -77,6 +78,8 @@ void usage() {
     fprintf(stderr, "                         current dir (default %s)\n", library_default());
     fputs("   -enter              : waits for the user to press the return key after\n", stderr);
     fputs("                         the program finished\n", stderr);
+    fputs("   -plain              : run every command through its own executor, without\n", stderr);
+    fputs("                         fused runs or other fast paths (slower, same results)\n", stderr);
     fputs("\n", stderr);
 }
 
@@ -199,6 +202,8 @@ void parse_arguments(int argc, char **argv) {
                 pass_through = true;
             } else if (equal("-enter", word, 2)) {
                 enterkeyflag = 1;
+            } else if (equal("-plain", word, 3)) {
+                plain_engine = true;
             } else if (equal("-infolevel", word, 2)) {
                 if (!next) missing("no infolevel specified (type 'orv -help' for help)");
                 set_infolevel(next);
@@ -395,7 +400,12 @@ void initialize() {
     errorlevel = DEBUG;
     debug_count = note_count = warning_count = error_count = 0;
     pushsymlist();
+#ifdef ORV_FUZZ
+    // A fuzzed program's random numbers are the same in every run of it.
+    srand(1);
+#else
     seed_random();
+#endif
     init_stack();
     init_commands();
     // The predefined variable lives under a name no qualified name can reach.

@@ -225,6 +225,9 @@ extern char *explicit_program;  // text given with -execute
 extern char *to_bind;
 extern int check_compat;
 extern int enterkeyflag;
+// -plain: every command runs through its own executor (no fused runs, no
+// fast paths); the trace runs this way too.
+extern bool plain_engine;
 extern int print_docu, hold_docu;
 extern char library_path[200];
 // The library folder used when -librarypath gives none: lib/orv beside the

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "maths.h"
+#include "arithmetic.h"
 #include "orv.h"
 
 StackEntry *stackroot = nullptr;
@@ -153,6 +153,11 @@ void negate() {
     top->value = -top->value;
 }
 
+double quotient_by_zero() {
+    if (infolevel >= NOTE) errorf(NOTE, "Division by zero, set to %g", DBL_MAX);
+    return DBL_MAX;
+}
+
 void dblbin(Command *cmd) {
     double right = pop(stNUMBER)->value;
     double left = pop(stNUMBER)->value;
@@ -161,21 +166,14 @@ void dblbin(Command *cmd) {
         case cDBLADD: result = left + right; break;
         case cDBLMIN: result = left - right; break;
         case cDBLMUL: result = left * right; break;
-        case cDBLDIV:
-            if (std::fabs(right) < DBL_MIN) {
-                if (infolevel >= NOTE) errorf(NOTE, "Division by zero, set to %g", DBL_MAX);
-                result = DBL_MAX;
-            } else {
-                result = left / right;
-            }
-            break;
+        case cDBLDIV: result = quotient(left, right); break;
         case cDBLPOW:
-            if ((left == 0.0 && right <= 0.0) || (left < 0.0 && right != maths::trunc(right))) {
+            if (!real_power(left, right)) {
                 error(ERROR, "result is not a real number");
                 push();  // the entry is left as it was
                 return;
             }
-            result = maths::pow(left, right);
+            result = power(left, right);
             break;
         default: break;
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frontend.h"
+#include "structure.h"
 
 char *current_function = nullptr;
 Command *labelroot = nullptr;
@@ -328,4 +329,43 @@ void report_missing(int level, const char *message) {
         errorf(level, "repeat-loop starting at line %d has seen no 'until' yet", missing_until_line);
     else if (missing_loop)
         errorf(level, "do-loop starting at line %d has seen no 'loop' yet", missing_loop_line);
+}
+
+// After a for loop's start, limit and step: the commands of its next pass
+// (see ForLoop), with the goto out of the loop left on the label stack for
+// the end of the body. The pass is recorded in its SKIPONCE.
+void create_for_pass(const char *name) {
+    ForLoop *loop = static_cast<ForLoop *>(my_malloc(sizeof(ForLoop)));
+    loop->skip = add_command(cSKIPONCE, nullptr);
+    pushlabel();
+    loop->jump = lastcmd;
+    loop->startfor = add_command(cSTARTFOR, nullptr);
+    loop->first_store = add_command(cPOPDBLSYM, name);
+    poplabel();
+    loop->label = lastcmd;
+    loop->load = add_command(cPUSHDBLSYM, name);
+    loop->increment = add_command(cFORINCREMENT, nullptr);
+    loop->store = add_command(cPOPDBLSYM, name);
+    loop->check_load = add_command(cPUSHDBLSYM, name);
+    loop->check = add_command(cFORCHECK, nullptr);
+    loop->decide = add_command(cDECIDE, nullptr);
+    pushlabel();
+    loop->exit = lastcmd;
+    loop->skip->data = loop;
+}
+
+// After a case's value (whose commands start at serial `first`): the
+// comparison with the switch's value and the decision, recorded when the
+// value is one constant.
+void create_case_test(int first) {
+    Command *value = lastcmd;
+    bool constant = commandcount == first + 1 && (value->type == cPUSHDBL || value->type == cPUSHSTR);
+    Command *compare = add_command(cSWITCH_COMPARE, nullptr);
+    Command *decide = add_command(cDECIDE, nullptr);
+    if (!constant) return;
+    CaseTest *test = static_cast<CaseTest *>(my_malloc(sizeof(CaseTest)));
+    test->value = value;
+    test->compare = compare;
+    test->decide = decide;
+    compare->data = test;
 }

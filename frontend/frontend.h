@@ -67,3 +67,7 @@ char *qualify_static(const char *name);
 Command *create_simple(int type, int count, int aux);
 void create_data_number(double value);
 void create_data_string(const char *text);
+// The next pass of a for loop over the variable `name` (qualified).
+void create_for_pass(const char *name);
+// The test of a case after its value, whose commands start at serial `first`.
+void create_case_test(int first);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "frontend.h"
+#include "structure.h"
 
 #define YYINITDEPTH 200
 #define YYMAXDEPTH 10000
@@ -42,11 +43,13 @@ void push_string_constant(char *text) {
 
 // The end of a subroutine or a return inside one.
 void leave_subroutine(int supplied) {
-    Command *clear = add(cCLEARREFS);
-    clear->next_named = firstref;
-    add(cPOPSYMLIST);
-    create_retval(supplied, function_type);
-    add(cRET_FROM_FUN);
+    SubExit *exit = static_cast<SubExit *>(my_malloc(sizeof(SubExit)));
+    exit->clear = add(cCLEARREFS);
+    exit->clear->next_named = firstref;
+    exit->clear->data = exit;
+    exit->pop = add(cPOPSYMLIST);
+    exit->retval = create_retval(supplied, function_type);
+    exit->back = add(cRET_FROM_FUN);
 }
 
 // `next v`: the variable must be the one the `for` pushed.
@@ -958,18 +961,7 @@ for_loop:
       expression tTO expression step_part
         {
             char *name = qualify($3);
-            add(cSKIPONCE);
-            pushlabel();
-            add(cSTARTFOR);
-            add_named(cPOPDBLSYM, name);
-            poplabel();
-            add_named(cPUSHDBLSYM, name);
-            add(cFORINCREMENT);
-            add_named(cPOPDBLSYM, name);
-            add_named(cPUSHDBLSYM, name);
-            add(cFORCHECK);
-            add(cDECIDE);
-            pushlabel();
+            create_for_pass(name);
             my_free(name);
         }
       statement_list
@@ -1134,11 +1126,11 @@ case_list:
         {
             create_break_mark(-1, 0);
             add(cBREAK_HERE);
+            $<sep>$ = commandcount;
         }
       switch_value
         {
-            add(cSWITCH_COMPARE);
-            add(cDECIDE);
+            create_case_test($<sep>3);
             add(cMINOR_BREAK);
             create_break_mark(1, 0);
         }

@@ -1,7 +1,7 @@
 # Settings shared by the fuzz scripts (sourced).
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 base=${ORV_FUZZ_BUILD:-$top/build-fuzz}
-targets=(compile run bound format)
+targets=(compile run diff bound format)
 # Sanitizer reports abort, so that the fuzzers and the replay see them. Huge
 # single allocations fail (the interpreter reports "Can't malloc ..."), and a
 # runaway process is stopped before it troubles the machine.
@@ -11,13 +11,13 @@ export AFL_SKIP_CPUFREQ=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1 AFL_NO_AFFINIT
 export AFL_SKIP_CRASHES=1 AFL_MAP_SIZE=262144
 binary() {
   case $1 in
-    compile | run) echo "$base-afl/fuzz_$1" ;;
+    compile | run | diff) echo "$base-afl/fuzz_$1" ;;
     bound | format) echo "$base-lf/fuzz_$1" ;;
   esac
 }
 engine() {
   case $1 in
-    compile | run) echo afl ;;
+    compile | run | diff) echo afl ;;
     *) echo libfuzzer ;;
   esac
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the seed inputs of every fuzz target into DIR/<target>/:
   compile, run  the programs of tests/cases/*/*.case and examples/*.orv
+  diff          the same programs and 200 made by gen_programs.py
   bound         file tails: well-formed trailers around those programs and
                 damaged ones (digits, lengths, cookies)
   format        operation byte + a double + NUL-separated texts
@@ -53,6 +54,11 @@ def main():
     for p in progs:
         write(os.path.join(out, "compile"), p)
         write(os.path.join(out, "run"), p)
+        write(os.path.join(out, "diff"), p)
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import gen_programs
+    for seed in range(200):
+        write(os.path.join(out, "diff"), gen_programs.generate(seed).encode())
     b = os.path.join(out, "bound")
     for i, p in enumerate(progs[:40]):
         write(b, bytes([i & 1]) + bound(p))

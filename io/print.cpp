@@ -98,9 +98,9 @@ bool ending_follows_at(const Command *cmd) {
 // The commands after an item do not change while the program runs: the
 // answer is kept in the item's count (0 not known yet, 1 no, 2 yes). With
 // the trace on, the trace lines of those commands come in between: every
-// item is flushed then.
+// item is flushed then, as it is on the plain engine.
 bool ending_follows(Command *cmd) {
-    if (infolevel > NOTE) return false;
+    if (infolevel > NOTE || plain_engine) return false;
     if (cmd->count == 0) cmd->count = ending_follows_at(cmd) ? 2 : 1;
     return cmd->count == 2;
 }

@@ -34,6 +34,20 @@ Executables and further commands:
                   text, executable (a hand-made bound program)
   === bound NAME  NAME must be the interpreter's bytes followed exactly by
                   this text, and executable
+
+Both engines:
+  Every case runs twice, each time in a fresh directory: on the default
+  engine and with "-plain" put before the words of every step that starts
+  the interpreter (a "run:" step starts what it names, as it is). Each run
+  must meet the case's expectations, and the two runs must agree exactly on
+  every step's standard output, standard error and exit status (the case's
+  directory reads as "{dir}" and the interpreter's path as "{orv}" in both,
+  and the wall-clock seconds of the closing "compilation time" note as
+  "{*}").
+  engines: differ WHY   lets the engines' output differ within the spans
+                  that "{*}" matches in the expected sections (text that
+                  changes from run to run, such as times); WHY says what
+                  varies. Everything else must still agree.
 """
 import difflib
 import os
@@ -44,6 +58,8 @@ import sys
 import tempfile
 
 NOISE = re.compile(r"XDG_RUNTIME_DIR|propagateSizeHints|Failed to set fd limit|QStandardPaths")
+# The closing note's wall-clock seconds, which no two runs need share.
+TIMES = re.compile(r"(---Note: compilation time )\S+( second\(s\), execution )\S+$", re.M)
 
 
 def parse(path):
@@ -79,22 +95,25 @@ def same(expected, actual):
     return re.fullmatch(pattern, actual) is not None
 
 
-def diff(kind, expected, actual):
+def diff(kind, expected, actual, labels=("expected", "actual")):
     lines = difflib.unified_diff(expected.splitlines(keepends=True), actual.splitlines(keepends=True),
-                                 f"expected {kind}", f"actual {kind}")
+                                 f"{labels[0]} {kind}", f"{labels[1]} {kind}")
     return "".join(lines)
 
 
-def run_step(orv, header, sections, step, work, base):
-    """Runs one command of the case and returns its failures."""
+def run_step(orv, header, sections, step, work, base, engine):
+    """Runs one command of the case; returns its failures and what it gave
+    (exit status, standard output, standard error)."""
     label = f" (command {step})" if step else ""
+    if engine:
+        label = f"{label} [{engine}]"
     default_args = "{prog}" if not step else ""
     args = header.get(f"args{step}", default_args)
     words = [w.replace("{prog}", base + ".orv").replace("{dir}", work).replace("{orv}", orv)
              for w in shlex.split(args)]
     exe = header.get(f"run{step}")
     if exe is None:
-        command = [orv]
+        command = [orv] + ENGINES[engine]
     elif "/" in exe:
         command = [os.path.join(work, exe) if not os.path.isabs(exe) else exe]
     else:
@@ -115,9 +134,9 @@ def run_step(orv, header, sections, step, work, base):
                              input=(stdin.encode("utf-8", "surrogateescape") if stdin is not None else b""),
                              capture_output=True, timeout=float(header.get("timeout", "20")))
     except subprocess.TimeoutExpired:
-        return [f"timed out{label}"]
+        return [f"timed out{label}"], None
     except OSError as e:
-        return [f"could not start {command[0]}{label}: {e}"]
+        return [f"could not start {command[0]}{label}: {e}"], None
     out = run.stdout.decode("utf-8", "surrogateescape")
     err = run.stderr.decode("utf-8", "surrogateescape")
     err = "".join(l for l in err.splitlines(keepends=True) if not NOISE.search(l))
@@ -135,13 +154,20 @@ def run_step(orv, header, sections, step, work, base):
     for line in sections.get(f"stderr-has{step}", "").splitlines():
         if line and line.replace("{dir}", work).replace("{orv}", orv) not in err:
             failures.append(f"stderr{label} lacks: {line}\n--- stderr was:\n{err}")
-    return failures
+    def neutral(text):
+        return TIMES.sub(r"\1{*}\2{*}", text.replace(work, "{dir}").replace(orv, "{orv}"))
+    return failures, (run.returncode, neutral(out), neutral(err))
 
 
-def main():
-    orv, case = os.path.abspath(sys.argv[1]), sys.argv[2]
-    header, sections = parse(case)
+# The words that choose each engine: the default one first.
+ENGINES = {"": [], "plain": ["-plain"]}
+
+
+def run_case(orv, case, header, sections, engine):
+    """Runs every step of the case on one engine in a fresh directory;
+    returns the failures and what each step gave."""
     base = os.path.splitext(os.path.basename(case))[0]
+    results = {}
     with tempfile.TemporaryDirectory(prefix="orv-case-") as work:
         prog = os.path.join(work, base + ".orv")
         with open(prog, "w", encoding="utf-8", errors="surrogateescape") as f:
@@ -165,7 +191,8 @@ def main():
         for step in [""] + [str(n) for n in range(2, 10)]:
             if step and f"args{step}" not in header and f"run{step}" not in header:
                 continue
-            failures += run_step(orv, header, sections, step, work, base)
+            step_failures, results[step] = run_step(orv, header, sections, step, work, base, engine)
+            failures += step_failures
         for key, content in sections.items():
             if key.startswith("bound "):
                 name = key[6:].strip()
@@ -194,12 +221,70 @@ def main():
                     continue
                 if actual != content:
                     failures.append(diff(key[6:].strip(), content, actual))
-        if failures:
-            print(f"FAIL {case}")
-            for failure in failures:
-                print(failure)
-            return 1
-        return 0
+    return failures, results
+
+
+def masked(expected, actual):
+    """The actual text with the spans that "{*}" in the expected text
+    matches blanked out, line by line; the text as it is when it does not
+    match (the expectation check reports that)."""
+    if "{*}" not in expected:
+        return actual
+    parts = re.split(r"(\{\*\})", expected)
+    pattern = "".join("([^\n]*)" if part == "{*}" else re.escape(part) for part in parts)
+    found = re.fullmatch(pattern, actual)
+    if not found:
+        return actual
+    out, at = [], 0
+    for i in range(1, (found.lastindex or 0) + 1):
+        out.append(actual[at:found.start(i)])
+        out.append("{*}")
+        at = found.end(i)
+    out.append(actual[at:])
+    return "".join(out)
+
+
+def compare_engines(header, sections, fused, plain):
+    """The differences between the two engines' runs, step by step."""
+    failures = []
+    varies = header.get("engines", "").startswith("differ")
+    for step, first in fused.items():
+        second = plain.get(step)
+        if first is None or second is None:
+            continue  # not started or timed out: reported already
+        label = f" (command {step})" if step else ""
+        status, out, err = first
+        other_status, other_out, other_err = second
+        if varies:
+            expected_out = sections.get(f"stdout{step}", "")
+            expected_err = sections.get(f"stderr{step}", "")
+            out, other_out = masked(expected_out, out), masked(expected_out, other_out)
+            err, other_err = masked(expected_err, err), masked(expected_err, other_err)
+        if status != other_status:
+            failures.append(f"engines differ{label}: exit status {status}, with -plain {other_status}")
+        if out != other_out:
+            failures.append(f"engines differ{label} in stdout:\n" + diff("stdout", out, other_out, ("default engine", "-plain")))
+        if err != other_err:
+            failures.append(f"engines differ{label} in stderr:\n" + diff("stderr", err, other_err, ("default engine", "-plain")))
+    return failures
+
+
+def main():
+    orv, case = os.path.abspath(sys.argv[1]), sys.argv[2]
+    header, sections = parse(case)
+    engines = header.get("engines", "")
+    if engines and not re.fullmatch(r"differ\s+\S.*", engines):
+        print(f"FAIL {case}\n'engines:' takes 'differ' and the reason why")
+        return 1
+    failures, fused = run_case(orv, case, header, sections, "")
+    plain_failures, plain = run_case(orv, case, header, sections, "plain")
+    failures += plain_failures + compare_engines(header, sections, fused, plain)
+    if failures:
+        print(f"FAIL {case}")
+        for failure in failures:
+            print(failure)
+        return 1
+    return 0
 
 
 if __name__ == "__main__":

@@ -1,0 +1,277 @@
+// Lowering stretches of runs into segments: the runs and the commands
+// between them that only steer, laid out as one array of operations, and
+// runs joined to the run after them.
+#include "fused.h"
+
+namespace fastpath {
+
+// A run that ends in a decision or a for loop's next pass goes on, when the
+// decision holds, at the command after the goto that follows it: when a
+// numeric run starts there, its operations are joined to this run's.
+Fused *joined(Fused *fused) {
+    if (!numeric(fused) || fused->preload || fused->own_count < 1 || fused->count != fused->own_count) return nullptr;
+    const Op &ending = fused->ops[fused->own_count - 1];
+    if (ending.code != oDECIDE && ending.code != oFORLOOP) return nullptr;
+    for (int i = 0; i < fused->own_count; ++i)
+        if (fused->ops[i].code == oCALL) return nullptr;
+    Command *decide = ending.code == oDECIDE ? ending.cmd : ending.last;
+    Command *jump_cmd = decide->next;
+    if (!jump_cmd || jump_cmd == cmdhead || (jump_cmd->type != cGOTO && jump_cmd->type != cQGOTO)) return nullptr;
+    Command *next = jump_cmd->next;
+    if (!next || next == cmdhead || next->type != cFUSED || next == fused->head) return nullptr;
+    Fused *body = static_cast<Fused *>(next->data);
+    if (!numeric(body) || body->preload || body->segment) return nullptr;
+    int count = fused->own_count + body->own_count + 1;
+    Fused *result = static_cast<Fused *>(my_malloc(sizeof(Fused) + sizeof(Op) * count));
+    memcpy(result, fused, sizeof(Fused));
+    memcpy(result->ops, fused->ops, sizeof(Op) * fused->own_count);
+    result->ops[fused->own_count - 1].mode = 1;
+    memcpy(result->ops + fused->own_count, body->ops, sizeof(Op) * body->own_count);
+    // Where the joined operations run out, the run loop goes on after them.
+    Op leave{};
+    leave.code = oLEAVE;
+    leave.last = body->last;
+    result->count = count;
+    result->base = result->start = result->ops;
+    result->ops[count - 1] = leave;
+    result->ops[count] = Op{};
+    result->ops[count].code = oEND;
+    return result;
+}
+
+// A segment is a stretch of numeric runs and the commands between them that
+// only steer (markers, gotos, break, continue, a for loop's first-pass mark),
+// laid out in one array of operations in list order. Decisions, loop passes
+// and gotos whose destination lies in the stretch go on there at once
+// instead of going back to the run loop; every run in it becomes an entry
+// into the segment at its first operation.
+
+// The operation the segment goes on at when control comes to `cmd`, or -1.
+int find_entry(const Segment *segment, const Command *cmd) {
+    if (!cmd || cmd == cmdhead) return -1;
+    int low = 0, high = segment->entry_count - 1;
+    while (low <= high) {
+        int middle = (low + high) / 2, serial = segment->entries[middle].serial;
+        if (serial == cmd->serial) return segment->entries[middle].at;
+        if (serial < cmd->serial)
+            low = middle + 1;
+        else
+            high = middle - 1;
+    }
+    return -1;
+}
+
+// The form of a comparison that decides at once; -2 for such a form itself.
+int branch_form(int code) {
+    if (code >= oLT && code <= oNE) return oBLT + (code - oLT);
+    if (code >= oLTK && code <= oNEK) return oBLTK + (code - oLTK);
+    if (code >= oBLT && code <= oBNEK) return -2;
+    if (code >= oBVLTK && code <= oBVNEK) return -2;
+    return -1;
+}
+
+// Whether an and/or short cut of the run goes on at its operation `at`.
+bool skipped_to(const Fused *fused, int at) {
+    for (int i = 0; i < at; ++i)
+        if (fused->ops[i].code == oSKIPIF && i + fused->ops[i].kind == at) return true;
+    return false;
+}
+
+// Whether the operation at `at` of a run pushes one variable or constant
+// and nothing jumps into the run after it: then it is a whole operand.
+bool leaf_operand(const Fused *fused, const Op *ops, int count, int at, int loop_at) {
+    int code = ops[count - 1].code;
+    if (count - 1 < at || (code != oK && code != oV && code != oVF)) return false;
+    for (int position = count - 1 - at; position <= loop_at; ++position)
+        if (skipped_to(fused, position)) return false;
+    return true;
+}
+
+// Takes the operands of a for loop's pass (`op`, the run's operation
+// `loop_at`) that are variables or constants off the end of the segment's
+// operations, so that the pass reads them itself.
+void take_operands(Op &op, const Fused *fused, Op *ops, int &count, int at, int loop_at) {
+    Pass pass{};
+    int held = 0, left = count;
+    bool constant_step = op.code == oLOOPK;
+    if (constant_step) {
+        pass.step_k = op.k;
+        held = 1;
+    } else if (leaf_operand(fused, ops, left, at, loop_at)) {
+        const Op &step = ops[--left];
+        constant_step = step.code == oK;
+        if (constant_step)
+            pass.step_k = step.k;
+        else
+            pass.step = step.cmd;
+        held = 1;
+    }
+    Command **operands[] = {&pass.limit, &pass.from};
+    double *constants[] = {&pass.limit_k, &pass.from_k};
+    for (int i = 0; held >= 1 && held <= 2 && leaf_operand(fused, ops, left, at, loop_at); ++i, ++held) {
+        const Op &operand = ops[--left];
+        if (operand.code == oK)
+            *constants[i] = operand.k;
+        else
+            *operands[i] = operand.cmd;
+    }
+    // A constant step alone is oLOOPK's.
+    if (held == 0 || (held == 1 && constant_step)) return;
+    count = left;
+    const ForLoop *loop = for_loop_of(op.cmd);
+    pass.store = loop->store;
+    pass.check = loop->check_load;
+    pass.held = held;
+    pass.start_at = at;
+    op.pass = static_cast<Pass *>(my_malloc(sizeof(Pass)));
+    *op.pass = pass;
+    bool up = constant_step && pass.step_k > 0;
+    op.code = held == 1 ? oFOR1 : held == 2 ? (up ? oFORUP2 : oFOR2) : (up ? oFORUP3 : oFOR3);
+    if (op.code == oFORUP3 && !pass.from && pass.limit) op.code = oFORKV;
+}
+
+bool segment_jump(int type) {
+    return type == cGOTO || type == cQGOTO || type == cBREAK || type == cMINOR_BREAK || type == cCONTINUE;
+}
+
+// A run a segment can take: numeric, taking nothing from below, and leaving
+// nothing where control may go elsewhere.
+bool segment_run(const Command *cmd) {
+    if (cmd->type != cFUSED) return false;
+    const Fused *fused = static_cast<const Fused *>(cmd->data);
+    if (!numeric(fused) || fused->preload || fused->segment || fused->own_count < 1) return false;
+    int code = fused->ops[fused->own_count - 1].code;
+    if (code == oSHORT) return false;
+    return fused->depth == 0 || (code != oDECIDE && code != oGOTO && code != oFORLOOP);
+}
+
+// Builds the segment that starts at the run `first`; returns the command
+// after it (after the run alone when no segment is worth it).
+Command *build_segment(Command *first) {
+    Op *ops = nullptr;
+    Entry *entries = nullptr;
+    Command **heads = nullptr;
+    int count = 0, room = 0, entry_count = 0, entry_room = 0, runs = 0, head_room = 0;
+    Command *cmd = first, *last = nullptr;
+    bool leaves = false;
+    while (!leaves && cmd && cmd != cmdhead) {
+        int at = count;
+        Command *end = cmd;
+        if (segment_run(cmd)) {
+            const Fused *fused = static_cast<const Fused *>(cmd->data);
+            for (int i = 0; i < fused->own_count; ++i) {
+                grow(ops, count, room);
+                Op op = fused->ops[i];
+                if (i == fused->own_count - 1 && (op.code == oDECIDE || op.code == oGOTO || op.code == oFORLOOP)) {
+                    op.code = op.code == oDECIDE ? oBRANCH : op.code == oGOTO ? oJUMP : oLOOP;
+                    op.mode = 0;
+                    op.to = nullptr;
+                    if (op.code == oJUMP) op.cmd2 = nullptr;
+                    if (op.code == oLOOP && count - 1 > at && ops[count - 1].code == oK && !skipped_to(fused, i - 1)) {
+                        // A constant step is part of the pass.
+                        op.code = oLOOPK;
+                        op.k = ops[--count].k;
+                    }
+                    if (op.code == oLOOP || op.code == oLOOPK) take_operands(op, fused, ops, count, at, i);
+                    if (op.code == oBRANCH && i > 0 && branch_form(ops[count - 1].code) >= 0 && !skipped_to(fused, i)) {
+                        // The comparison decides at once.
+                        Op &compare = ops[count - 1];
+                        compare.code = static_cast<unsigned char>(branch_form(compare.code));
+                        compare.cmd = op.cmd;
+                        compare.last = op.last;
+                        compare.to = nullptr;
+                        int code = compare.code;
+                        if (code >= oBLTK && code <= oBNEK && count - 2 >= at &&
+                            (ops[count - 2].code == oV || ops[count - 2].code == oVF) && !skipped_to(fused, i - 1)) {
+                            // Of a variable: one operation.
+                            Op &load = ops[count - 2];
+                            load.code = static_cast<unsigned char>(oBVLTK + (code - oBLTK));
+                            load.k = compare.k;
+                            load.last = compare.last;
+                            load.to = nullptr;
+                            --count;
+                        }
+                        continue;
+                    }
+                }
+                ops[count++] = op;
+            }
+            end = is_pass(ops[count - 1].code) ? ops[count - 1].last : fused->last;
+            // Numbers it leaves are for the command after the segment (a
+            // return leaves none: it never goes on there).
+            leaves = fused->depth != 0 && ops[count - 1].code != oRETURN;
+            grow(heads, runs, head_room);
+            heads[runs++] = cmd;
+        } else if (is_marker(cmd->type) || segment_jump(cmd->type) || cmd->type == cRESETSKIPONCE) {
+            if (!is_marker(cmd->type)) {
+                grow(ops, count, room);
+                Op op{};
+                op.code = cmd->type == cRESETSKIPONCE ? oMARK : oJUMP;
+                op.cmd = cmd;
+                op.last = cmd;
+                op.kind = -1;
+                ops[count++] = op;
+            }
+        } else {
+            break;
+        }
+        grow(entries, entry_count, entry_room);
+        entries[entry_count++] = {cmd->serial, at};
+        last = end;
+        cmd = end->next;
+    }
+    if (runs < 2) {
+        my_free(ops);
+        my_free(entries);
+        my_free(heads);
+        return static_cast<Fused *>(first->data)->last->next;
+    }
+    grow(ops, count, room);
+    ops[count] = Op{};
+    ops[count].code = oEND;
+    Segment *segment = static_cast<Segment *>(my_malloc(sizeof(Segment)));
+    segment->entries = entries;
+    segment->entry_count = entry_count;
+    segment->ops = ops;
+    segment->count = count;
+    grow(all_segments, segment_count, segment_room);
+    all_segments[segment_count++] = segment;
+    // Where decisions and loop passes go on when they hold: after the goto
+    // that follows them.
+    for (int i = 0; i < count; ++i) {
+        Op &op = ops[i];
+        if (op.code != oBRANCH && !is_pass(op.code) && branch_form(op.code) != -2) continue;
+        Command *decide = op.last;
+        Command *jump_cmd = decide->next;
+        int at = jump_cmd && jump_cmd != cmdhead ? find_entry(segment, jump_cmd->next) : -1;
+        op.to = at >= 0 ? ops + at : nullptr;
+        if (op.pass && op.pass->held >= 2 && op.to && op.to->code == oASETVK && op.to[1].code == oJUMP) {
+            // The start is taken in, or one b op k (or b op c) alone before the pass.
+            int start = op.pass->start_at;
+            int code = ops[start].code;
+            if (op.pass->held == 3 ? start == i : start + 1 == i && code >= oPADDK && code <= oPMODK) op.code = oFORSET;
+        }
+        if (op.pass && op.pass->held == 3 && op.pass->start_at == i && op.to && op.to->code == oAGETV &&
+            op.to[1].code >= oBLTK && op.to[1].code <= oBNEK && op.to[2].code == oJUMP)
+            op.code = oFORSCAN;
+    }
+    // Each run becomes an entry.
+    for (int i = 0; i < runs; ++i) {
+        Command *head = heads[i];
+        Fused *own = static_cast<Fused *>(head->data);
+        Fused *entry = static_cast<Fused *>(my_malloc(sizeof(Fused)));
+        memcpy(entry, own, sizeof(Fused));
+        entry->count = entry->own_count = 0;
+        entry->segment = segment;
+        entry->base = ops;
+        entry->start = ops + find_entry(segment, head);
+        entry->last = last;
+        head->data = entry;
+        all_fused[own->slot] = entry;
+        my_free(own);
+    }
+    my_free(heads);
+    return cmd;
+}
+
+}  // namespace fastpath
