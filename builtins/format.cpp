@@ -9,8 +9,8 @@
 
 namespace {
 
-// Widths and precisions above this are refused: their output could not be
-// held by the result buffer anyway.
+// Widths and precisions above this are refused: no number needs them, and
+// the result's size stays bounded.
 constexpr long MAX_FIELD = 9999;
 
 bool read_number(const char *&p, long &value) {
@@ -23,7 +23,9 @@ bool read_number(const char *&p, long &value) {
     return true;
 }
 
-bool valid_c_format(const char *format) {
+// Whether format is a valid C-style format; `too_wide` tells a format that
+// is valid but for a width or precision above MAX_FIELD.
+bool valid_c_format(const char *format, bool *too_wide = nullptr) {
     const char *p = format + 1;
     const char *flags = "+- #0";
     bool seen[5] = {};
@@ -42,45 +44,61 @@ bool valid_c_format(const char *format) {
         has_precision = read_number(p, precision);
     }
     if (!has_width && !has_precision) return false;
-    if (width > MAX_FIELD || precision > MAX_FIELD) return false;
-    if (!*p || !strchr("feEgG", *p)) return false;
-    return p[1] == '\0';
+    if (!*p || !strchr("feEgG", *p) || p[1] != '\0') return false;
+    if (width > MAX_FIELD || precision > MAX_FIELD) {
+        if (too_wide) *too_wide = true;
+        return false;
+    }
+    return true;
 }
 
-int picture_format(char *dest, double x, const char *format, const char *separators) {
+char *c_format(double x, const char *format) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    // Measured first: the whole result is kept, however wide.
+    int length = snprintf(nullptr, 0, format, x);
+    if (length < 0) return nullptr;
+    char *text = static_cast<char *>(my_malloc(static_cast<size_t>(length) + 1));
+    snprintf(text, static_cast<size_t>(length) + 1, format, x);
+#pragma GCC diagnostic pop
+    return text;
+}
+
+char *picture_format(double x, const char *format, const char *separators) {
     size_t length = strlen(format);
-    if (length >= static_cast<size_t>(STRING_BUFFER_SIZE)) return 0;
-    int before = 0, after = 0, commas = 0;
+    long before = 0, after = 0, commas = 0;
     bool point = false;
     for (const char *p = format; *p; ++p) {
         if (*p == '#') {
             (point ? after : before)++;
         } else if (*p == ',') {
-            if (point) return 0;
+            if (point) return nullptr;
             ++commas;
         } else if (*p == '.') {
-            if (point) return 0;
+            if (point) return nullptr;
             point = true;
         } else {
-            return 0;
+            return nullptr;
         }
     }
+    // The result has the picture's length, position for position.
+    char *dest = static_cast<char *>(my_malloc(length + 1));
     auto overflow = [&]() { memcpy(dest, format, length + 1); };
     if (!std::isfinite(x)) {
         overflow();
     } else {
         bool negative = x < 0;
         double magnitude = std::fabs(x);
-        double rounding = 0.5 * maths::pow(10.0, -after);
+        double rounding = 0.5 * maths::pow(10.0, static_cast<double>(-after));
         if (magnitude <= rounding) negative = false;
         double v = magnitude + rounding;
         double n = maths::floor(v);
         double f = v - n;
         if (!(f >= 0 && f <= 1)) f = 0;
-        int dot = before + commas;
+        long dot = before + commas;
         dest[length] = '\0';
         dest[dot] = format[dot];
-        int pos = dot - 1;
+        long pos = dot - 1;
         bool fits = true;
         if (n == 0) {
             if (pos >= 0) dest[pos--] = '0';
@@ -125,7 +143,7 @@ int picture_format(char *dest, double x, const char *format, const char *separat
                 *p = separators[1];
         }
     }
-    return 1;
+    return dest;
 }
 
 }  // namespace
@@ -152,15 +170,16 @@ void format_g(char *out, size_t room, double x) {
         snprintf(out, room, "%g", x);
 }
 
-int myformat(char *dest, double x, const char *format, const char *separators) {
-    if (!format) return 0;
-    if (format[0] == '%') {
-        if (!valid_c_format(format)) return 0;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-        snprintf(dest, STRING_BUFFER_SIZE, format, x);
-#pragma GCC diagnostic pop
-        return 1;
-    }
-    return picture_format(dest, x, format, separators);
+char *myformat(double x, const char *format, const char *separators) {
+    if (!format) return nullptr;
+    if (format[0] == '%') return valid_c_format(format) ? c_format(x, format) : nullptr;
+    return picture_format(x, format, separators);
+}
+
+void report_bad_format(const char *format) {
+    bool too_wide = false;
+    if (format && format[0] == '%' && !valid_c_format(format, &too_wide) && too_wide)
+        errorf(ERROR, "'%s' is not a valid format: width and precision go up to %ld", format, MAX_FIELD);
+    else
+        errorf(ERROR, "'%s' is not a valid format", format ? format : "");
 }

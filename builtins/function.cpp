@@ -7,6 +7,7 @@
 #include "builtins.h"
 #include "command_table.h"
 #include "maths.h"
+#include "substring.h"
 
 bool is_gui_function(int kind) { return function_has(kind, fkGUI); }
 
@@ -41,7 +42,7 @@ double instr(const char *s, const char *p) {
     return found ? static_cast<double>(found - s + 1) : 0;
 }
 
-double instr3(const char *s, const char *p, int start) {
+double instr3(const char *s, const char *p, long long start) {
     long long length = static_cast<long long>(strlen(s));
     if (start < 0 || start > length) return 0;
     if (start == 0) start = 1;
@@ -57,7 +58,7 @@ double rinstr_from(const char *s, const char *p, long long from) {
     return 0;
 }
 
-double rinstr3(const char *s, const char *p, int start) {
+double rinstr3(const char *s, const char *p, long long start) {
     if (start < 1) return 0;
     long long length = static_cast<long long>(strlen(s));
     long long from = start > length ? length : start;
@@ -162,7 +163,7 @@ void function(Command *cmd) {
         case fDEC2: result = other2dec(entry_text(args[0]), saturating_int(y)); break;
         case fINSTR: result = instr(entry_text(args[0]), entry_text(args[1])); break;
         case fINSTR3:
-            result = instr3(entry_text(args[0]), entry_text(args[1]), saturating_int(entry_number(args[2])));
+            result = instr3(entry_text(args[0]), entry_text(args[1]), to_offset(entry_number(args[2])));
             break;
         case fRINSTR: {
             const char *s = entry_text(args[0]);
@@ -170,7 +171,7 @@ void function(Command *cmd) {
             break;
         }
         case fRINSTR3:
-            result = rinstr3(entry_text(args[0]), entry_text(args[1]), saturating_int(entry_number(args[2])));
+            result = rinstr3(entry_text(args[0]), entry_text(args[1]), to_offset(entry_number(args[2])));
             break;
         case fSYSTEM2: result = do_system2(entry_text(args[0])); break;
         case fPEEK: result = peek_number(entry_text(args[0])); break;

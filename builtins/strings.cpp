@@ -7,24 +7,16 @@
 
 #include "builtins.h"
 #include "maths.h"
+#include "substring.h"
 
 namespace {
 
 bool is_blank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-// Keeps bytes start..end (0-based, inclusive) of text, in place; outside
-// the text the result is shorter or empty.
-char *fromto(char *text, long long start, long long end) {
-    long long length = static_cast<long long>(strlen(text));
-    if (end >= start && end >= 0 && start <= length - 1) {
-        if (start < 0) start = 0;
-        if (end > length - 1) end = length - 1;
-        long long bytes = end - start + 1;
-        memmove(text, text + start, static_cast<size_t>(bytes));
-        text[bytes] = '\0';
-    } else {
-        text[0] = '\0';
-    }
+// Keeps the bytes of a span of text, in place.
+char *keep(char *text, Span span) {
+    if (span.count > 0) memmove(text, text + span.from, static_cast<size_t>(span.count));
+    text[span.count] = '\0';
     return text;
 }
 
@@ -69,11 +61,10 @@ char *date_text(int kind) {
 }
 
 void push_formatted(double x, const char *format, const char *separators) {
-    char text[STRING_BUFFER_SIZE];
-    if (myformat(text, x, format, separators)) {
-        push_string(text);
+    if (char *text = myformat(x, format, separators)) {
+        push_string_owned(text);
     } else {
-        errorf(ERROR, "'%s' is not a valid format", format);
+        report_bad_format(format);
         push_string("");
     }
 }
@@ -168,22 +159,12 @@ void string_function(int kind, StackEntry **args) {
             text[length] = '\0';
             break;
         }
-        case fLEFT: fromto(text, 0, static_cast<long long>(saturating_int(entry_number(args[1]))) - 1); break;
-        case fRIGHT: {
-            long long length = static_cast<long long>(strlen(text));
-            fromto(text, length - saturating_int(entry_number(args[1])), length - 1);
+        case fLEFT: keep(text, left_span(static_cast<long long>(strlen(text)), entry_number(args[1]))); break;
+        case fRIGHT: keep(text, right_span(static_cast<long long>(strlen(text)), entry_number(args[1]))); break;
+        case fMID:
+            keep(text, mid_span(static_cast<long long>(strlen(text)), entry_number(args[1]), entry_number(args[2])));
             break;
-        }
-        case fMID: {
-            long long n = saturating_int(entry_number(args[1])), m = saturating_int(entry_number(args[2]));
-            fromto(text, n - 1, n + m - 2);
-            break;
-        }
-        case fMID2: {
-            long long n = saturating_int(entry_number(args[1]));
-            fromto(text, n - 1, static_cast<long long>(strlen(text)));
-            break;
-        }
+        case fMID2: keep(text, mid_rest_span(static_cast<long long>(strlen(text)), entry_number(args[1]))); break;
         default: break;
     }
     push_string_owned(text);
@@ -209,45 +190,26 @@ void glob(Command *) {
 void changestring(Command *cmd) {
     int kind = cmd->count;
     const char *replacement = entry_text(pop(stSTRING));
-    long long m = kind == fMID ? saturating_int(pop(stNUMBER)->value) : 0;
-    long long n = saturating_int(pop(stNUMBER)->value);
+    double m = kind == fMID ? pop(stNUMBER)->value : 0;
+    double n = pop(stNUMBER)->value;
     StackEntry *reference = pop(stSTRING);
     // The entry holds the variable's own text: detach it so that the stack
     // does not release it.
     char *target = static_cast<char *>(reference->data);
     reference->data = nullptr;
-    if (!target) return;
-    long long length = static_cast<long long>(strlen(target));
-    if (length == 0) return;
-    long long start, end;  // 0-based positions of the target, end exclusive
+    if (!target || !*target) return;
+    Part part;
     switch (kind) {
-        case fLEFT:
-            if (n < 1) return;
-            start = 0;
-            end = n;
-            break;
-        case fRIGHT:
-            start = length - n;
-            end = length;
-            break;
-        case fMID2:
-            start = n - 1;
-            end = length;
-            break;
-        case fMID:
-            start = n - 1;
-            end = n + m - 1;
-            break;
+        case fLEFT: part = Part::left; break;
+        case fRIGHT: part = Part::right; break;
+        case fMID2: part = Part::mid_rest; break;
+        case fMID: part = Part::mid; break;
         default: return;
     }
-    long long skip = 0;  // bytes of the replacement that fall before the target
-    if (start < 0) {
-        skip = -start;
-        start = 0;
-    }
-    if (end > length) end = length;
+    Overwrite span = overwrite_span(part, static_cast<long long>(strlen(target)), n, m);
     long long available = static_cast<long long>(strlen(replacement));
-    for (long long i = start; i < end && skip < available; ++i, ++skip) target[i] = replacement[skip];
+    for (long long i = span.start, from = span.skip; i < span.end && from < available; ++i, ++from)
+        target[i] = replacement[from];
 }
 
 void token(Command *cmd) {

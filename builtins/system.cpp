@@ -41,7 +41,7 @@ char *do_system(const char *command) {
     errorf(ERROR, "couldn't execute '%s'", command);
     return my_strdup("");
 #endif
-    fflush(stdout);
+    flush_console_quietly();
     FILE *pipe = popen(command, "r");
     if (!pipe) {
         errorf(ERROR, "couldn't execute '%s'", command);
@@ -69,7 +69,7 @@ double do_system2(const char *command) {
     return -1;
 #endif
     if (screen_active) screen_to_shell();
-    fflush(stdout);
+    flush_console_quietly();
     int status = system(command);
     if (screen_active) screen_to_program();
     // The command's exit code, as a program expects it; a command killed by
@@ -177,7 +177,7 @@ void poke(Command *cmd) {
             if (infolevel == DEBUG) errorf(DEBUG, "switching infolevel to '%c'", letter);
             return;
         } else if (!strcmp(key, "stdout")) {
-            fputs(text, stdout);
+            write_output(stdout, text, strlen(text));
             return;
         }
     } else if (short_key && !strcmp(key, "read_controls")) {
@@ -192,6 +192,8 @@ void poke(Command *cmd) {
 
 void mywait() {
     double seconds = pop(stNUMBER)->value;
+    // What the program asked of the GUI so far is on screen while it waits.
+    gui_sync();
     if (!(seconds > 0)) seconds = 0;  // also NaN
     if (seconds > 1e9) seconds = 1e9;
 #ifdef ORV_FUZZ
@@ -206,8 +208,7 @@ void mywait() {
 }
 
 void mybell() {
-    fputc(7, stdout);
-    fflush(stdout);
+    if (write_output(stdout, "\a", 1)) flush_output(stdout);
 }
 
 void exception(Command *cmd) {

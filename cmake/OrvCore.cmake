@@ -1,7 +1,7 @@
 # The interpreter core as a static library: core/, frontend/ (with the
 # scanner and the grammar flex and bison generate), builtins/, io/ and the
 # Qt-free side of the GUI in gui/bridge/. It holds no process entry and no
-# GUI host: orv links it with gui/runtime/OrvMain.cpp, the fuzz targets with
+# GUI host: orv links it with gui/bridge/OrvMain.cpp, the fuzz targets with
 # fuzz/host.cpp, the unit tests with a host of their own.
 #
 #   orv_core_library(TARGET TOP [CURSES LIBRARIES...])
@@ -24,8 +24,8 @@ function(orv_core_library target top)
   endif()
   file(GLOB sources CONFIGURE_DEPENDS
     ${top}/core/*.cpp ${top}/frontend/*.cpp ${top}/builtins/*.cpp ${top}/io/*.cpp ${top}/gui/bridge/*.cpp)
-  # gui/bridge/oi*.cpp link Qt: they belong to the GUI module.
-  list(FILTER sources EXCLUDE REGEX "/gui/bridge/oi[^/]*\\.cpp$")
+  # The process entry and GUI host is orv's alone.
+  list(REMOVE_ITEM sources ${top}/gui/bridge/OrvMain.cpp)
   set(generated ${CMAKE_CURRENT_BINARY_DIR}/generated)
   file(MAKE_DIRECTORY ${generated})
   bison_target(${target}_grammar ${top}/frontend/grammar.y ${generated}/grammar.cpp

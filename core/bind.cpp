@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "orv.h"
 
@@ -36,7 +37,7 @@ void seek_failed(FILE *file) {
 // Lists the embedded program on standard error, each line indented.
 void list_embedded(FILE *file, long length) {
     error(NOTE, "Dumping the embedded program, that will be executed:");
-    fflush(stdout);
+    flush_console_quietly();
     fputs("     ", stderr);
     int c = 0;
     for (long i = 0; i < length && (c = getc(file)) != EOF; ++i) {
@@ -62,10 +63,14 @@ struct Writer {
     const char *name;
     long counted;
     bool failed;
+    int code;  // the reason of the first failed write
 };
 
 void put(Writer &out, const void *bytes, size_t n, bool counted) {
-    if (n && fwrite(bytes, 1, n, out.file) != n) out.failed = true;
+    if (n && fwrite(bytes, 1, n, out.file) != n && !out.failed) {
+        out.failed = true;
+        out.code = errno;
+    }
     if (counted) out.counted += static_cast<long>(n);
 }
 
@@ -228,33 +233,57 @@ int mybind(const char *output) {
             return 0;
         }
     }
-    int fd = open(output, O_WRONLY | O_CREAT | O_TRUNC, 0777);
+    // The executable is written beside the target under a temporary name
+    // and renamed into place only when complete: a failed bind leaves no
+    // broken program behind, and an older one stays as it was.
+    struct stat existing;
+    int fd = -1;
+    std::string temporary = std::string(output) + ".XXXXXX";
+    if (stat(output, &existing) == 0 && S_ISDIR(existing.st_mode))
+        errno = EISDIR;
+    else
+        fd = mkstemp(temporary.data());
     FILE *file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
     if (!file) {
         errorf(ERROR, "could not open '%s' for writing: %s", output, my_strerror(errno));
-        if (fd >= 0) close(fd);
+        if (fd >= 0) {
+            close(fd);
+            unlink(temporary.c_str());
+        }
         fclose(interpreter);
         if (main_file) fclose(main_file);
         return 0;
     }
-    // The result is a program: make it executable even if it existed before.
+    // The result is a program: executable as the umask allows.
     mode_t mask = umask(0);
     umask(mask);
     fchmod(fd, 0777 & ~mask);
 
     if (infolevel >= DEBUG) errorf(NOTE, "binding %s and %s into %s", interpreter_path, main_file_name, output);
-    Writer out{file, output, 0, false};
+    Writer out{file, output, 0, false, 0};
     // A bound executable already holds its program: copying it is binding it.
     bool ok = copy_file(out, interpreter, false);
     if (!ok) errorf(ERROR, "could not read '%s': %s", interpreter_path, my_strerror(errno));
     if (ok && !is_bound) ok = write_program(out, main_file);
     fclose(interpreter);
     if (main_file) fclose(main_file);
-    if (fclose(file) != 0) out.failed = true;
+    if (fflush(file) != 0 && !out.failed) {
+        out.failed = true;
+        out.code = errno;
+    }
+    if (fclose(file) != 0 && !out.failed) {
+        out.failed = true;
+        out.code = errno;
+    }
     if (ok && out.failed) {
+        errorf(ERROR, "could not write '%s': %s", output, my_strerror(out.code));
+        ok = false;
+    }
+    if (ok && rename(temporary.c_str(), output) != 0) {
         errorf(ERROR, "could not write '%s': %s", output, my_strerror(errno));
         ok = false;
     }
+    if (!ok) unlink(temporary.c_str());
     return ok ? 1 : 0;
 }
 
@@ -295,12 +324,12 @@ void print_documentation() {
             continue;
         }
         if (infolevel > NOTE) std_diag("executing", current->type, current->name);
-        fputs(current->data ? static_cast<const char *>(current->data) : "", stdout);
-        putc('\n', stdout);
+        const char *text = current->data ? static_cast<const char *>(current->data) : "";
+        if (!write_output(stdout, text, strlen(text)) || !write_output(stdout, "\n", 1)) return;
         ++lines;
         if (hold_docu && lines % 24 == 0) {
             fputs("---Press RETURN to continue ", stdout);
-            fflush(stdout);
+            flush_console_quietly();
             int c;
             while ((c = getchar()) != EOF && c != '\n') {
             }
@@ -309,10 +338,10 @@ void print_documentation() {
     if (!lines) fputs("---No embbeded documentation\n", stdout);
     if (hold_docu) {
         fputs("---End of embbedded documentation, press RETURN ", stdout);
-        fflush(stdout);
+        flush_console_quietly();
         int c;
         while ((c = getchar()) != EOF && c != '\n') {
         }
     }
-    fflush(stdout);
+    flush_console_quietly();
 }

@@ -76,10 +76,58 @@ const char *trace_name(int type) {
 namespace {
 
 Command *new_spare(Command *prev) {
-    Command *spare = static_cast<Command *>(my_malloc(sizeof(Command)));
+    // Commands live as long as the program.
+    Command *spare = static_cast<Command *>(my_permanent(sizeof(Command)));
     memset(spare, 0, sizeof(Command));
     spare->prev = prev;
     return spare;
+}
+
+// Command names, each kept once however many commands carry it: a program
+// names the same few variables again and again. Never released, like the
+// commands.
+struct KeptName {
+    const char *text;
+    unsigned hash;
+};
+KeptName *kept_names = nullptr;
+unsigned kept_mask = 0, kept_count = 0;
+
+unsigned name_hash(const char *text) {
+    unsigned hash = 2166136261u;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; ++p)
+        hash = (hash ^ *p) * 16777619u;
+    return hash;
+}
+
+void grow_kept_names() {
+    unsigned room = kept_mask ? (kept_mask + 1) * 2 : 1024;
+    KeptName *slots = static_cast<KeptName *>(my_malloc(sizeof(KeptName) * room));
+    memset(slots, 0, sizeof(KeptName) * room);
+    for (unsigned i = 0; kept_mask && i <= kept_mask; ++i) {
+        if (!kept_names[i].text) continue;
+        unsigned at = kept_names[i].hash & (room - 1);
+        while (slots[at].text) at = (at + 1) & (room - 1);
+        slots[at] = kept_names[i];
+    }
+    my_free(kept_names);
+    kept_names = slots;
+    kept_mask = room - 1;
+}
+
+char *kept_name(const char *name) {
+    if ((kept_count + 1) * 2 > kept_mask) grow_kept_names();
+    unsigned hash = name_hash(name);
+    unsigned at = hash & kept_mask;
+    for (; kept_names[at].text; at = (at + 1) & kept_mask)
+        if (kept_names[at].hash == hash && strcmp(kept_names[at].text, name) == 0)
+            return const_cast<char *>(kept_names[at].text);
+    size_t length = strlen(name);
+    char *text = static_cast<char *>(my_permanent(length + 1));
+    memcpy(text, name, length + 1);
+    kept_names[at] = {text, hash};
+    ++kept_count;
+    return const_cast<char *>(kept_names[at].text);
 }
 
 // Appends one entry of the stack picture of the trace.
@@ -118,7 +166,7 @@ Command *add_command(int type, const char *name) {
     cmd->line = yylineno;
     cmd->library = currlib;
     cmd->serial = commandcount++;
-    cmd->name = (name && *name) ? my_strdup(name) : nullptr;
+    cmd->name = (name && *name) ? kept_name(name) : nullptr;
     cmd->data = nullptr;
     cmd->target = nullptr;
     cmd->next_in_chain = nullptr;

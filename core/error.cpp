@@ -95,7 +95,7 @@ void error_with_line(int level, const char *message, int line) {
     if (shown) {
         if (screen_active) screen_to_shell();
         if (int *counter = counter_of(level)) ++*counter;
-        fflush(stdout);
+        flush_console_quietly();
         fputs(prefixes[level < 0 ? 0 : level > DEBUG ? DEBUG : level], stderr);
         int where = -1;
         const char *file = nullptr;

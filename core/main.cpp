@@ -7,11 +7,18 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "orv.h"
+
+// The compiler's target triplet, found when the build was configured.
+#ifndef ORV_BUILD_PLATFORM
+#define ORV_BUILD_PLATFORM "unknown"
+#endif
 
 char *interpreter_path = nullptr;
 int is_bound = 0;
@@ -26,7 +33,6 @@ int enterkeyflag = 0;
 bool plain_engine = false;
 int print_docu = 0, hold_docu = 0;
 char library_path[200];
-char library_default[200];
 int orvargc = 0;
 char **orvargv = nullptr;
 int in_wait_child = 0;
@@ -36,11 +42,12 @@ namespace {
 
 time_t compilation_end, execution_end;
 FILE *main_file = nullptr;
+bool library_path_given = false;  // -librarypath was given, even as ""
 
 const char *const authors = "Copyright 1995-2026 the orv authors\n";
 
 void banner(FILE *out) {
-    fprintf(out, "\n orv %s, built on %s (%s)\n", ORV_VERSION, BUILD_PLATFORM, __DATE__);
+    fprintf(out, "\n orv %s, built on %s (%s)\n", ORV_VERSION, ORV_BUILD_PLATFORM, __DATE__);
     fputs(" an interpreter for structured BASIC with desktop GUI statements\n", out);
     fprintf(out, " %s\n", authors);
 }
@@ -68,7 +75,7 @@ void usage() {
     fputs("   -check              : check for possible compatibility problems\n", stderr);
     fputs("   --                  : pass any subsequent words as arguments to orv\n", stderr);
     fputs("   -librarypath PATH   : directory to search libraries not found in\n", stderr);
-    fprintf(stderr, "                         current dir (default %s)\n", library_default);
+    fprintf(stderr, "                         current dir (default %s)\n", library_default());
     fputs("   -enter              : waits for the user to press the return key after\n", stderr);
     fputs("                         the program finished\n", stderr);
     fputs("   -plain              : run every command through its own executor, without\n", stderr);
@@ -98,7 +105,7 @@ void do_help(const char *word) {
     const char *further = strchr(word + 1, '-');
     if (!further) {
         if (is_prefix(word, "-version", 2)) {
-            fprintf(stderr, "orv %s, built on %s\n%s", ORV_VERSION, BUILD_PLATFORM, authors);
+            fprintf(stderr, "orv %s, built on %s\n%s", ORV_VERSION, ORV_BUILD_PLATFORM, authors);
         } else if (is_prefix(word, "-license", 2) || is_prefix(word, "-licence", 2)) {
             fputs(licence_text, stderr);
         } else {
@@ -212,6 +219,7 @@ void parse_arguments(int argc, char **argv) {
             } else if (equal("-librarypath", word, 4)) {
                 if (!next) missing("no library path specified (-h for help)");
                 snprintf(library_path, sizeof library_path, "%s", next);
+                library_path_given = true;
                 ++i;
             } else if (docu_mode) {
                 // Once documenting, anything else is a file or an argument.
@@ -295,6 +303,20 @@ void statistics() {
     finish();
 }
 
+// Two runs started within the same second must not draw the same numbers:
+// the seed mixes the nanoseconds of the clock with the process id.
+void seed_random() {
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    uint64_t x = static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
+    x ^= static_cast<uint64_t>(getpid()) << 32;
+    // splitmix64's finaliser spreads every input bit over the result.
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9u;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebu;
+    x ^= x >> 31;
+    srand(static_cast<unsigned>(x ^ (x >> 32)));
+}
+
 }  // namespace
 
 void mmain(int argc, char **argv) {
@@ -305,12 +327,21 @@ void mmain(int argc, char **argv) {
     program_state = psSTARTING;
     infolevel = WARNING;
     library_path[0] = '\0';
-    snprintf(library_default, sizeof library_default, "%s", ORV_LIBRARY_DIR);
+
+    // Beyond a file size limit a write fails with "File too large" and is
+    // reported like any other failed write, instead of the signal killing
+    // the process. A handler rather than SIG_IGN: commands the program runs
+    // get the default back.
+    struct sigaction size_limit = {};
+    size_limit.sa_handler = [](int) {};
+    sigemptyset(&size_limit.sa_mask);
+    sigaction(SIGXFSZ, &size_limit, nullptr);
 
     interpreter_path = find_interpreter(argv[0]);
     is_bound = isbound();
     parse_arguments(argc, argv);
-    if (!library_path[0]) snprintf(library_path, sizeof library_path, "%s", library_default);
+    // Without -librarypath the default folder is looked up when a library
+    // needs it: most programs import nothing.
     size_t length = strlen(library_path);
     if (length && (library_path[length - 1] == '/' || library_path[length - 1] == '\\'))
         library_path[length - 1] = '\0';
@@ -327,7 +358,7 @@ void mmain(int argc, char **argv) {
         fputs("Your program will execute immediately and CANNOT BE SAVED;\n", stdout);
         fputs("create your program with an EXTERNAL EDITOR, if you want to keep it.\n", stdout);
         fputs("See the documentation for more information.\n\n", stdout);
-        fflush(stdout);
+        flush_console_quietly();
     }
 
     program_state = psCOMPILING;
@@ -353,7 +384,9 @@ void mmain(int argc, char **argv) {
         run_interpreter(run_and_finish);
     }
     program_state = psFINISHED;
-    if (check_compat)
+    if (check_compat && errorlevel <= ERROR)
+        error(ERROR, "Check for possible compatibility problems failed: the program does not compile");
+    else if (check_compat)
         printf(
             "Check for possible compatibility problems done\nProgram will not be executed, %d possible "
             "problem(s) reported\n",
@@ -371,7 +404,7 @@ void initialize() {
     // A fuzzed program's random numbers are the same in every run of it.
     srand(1);
 #else
-    srand(static_cast<unsigned>(time(nullptr)));
+    seed_random();
 #endif
     init_stack();
     init_commands();
@@ -383,7 +416,13 @@ void initialize() {
 }
 
 void end_it() {
-    fflush(stdout);
+    // Operations still queued for the GUI are done (or fail) before the end.
+    if (!in_wait_child) gui_sync();
+    // What the program wrote must have arrived before it counts as ended.
+    if (in_wait_child)
+        fflush(stdout);
+    else
+        flush_all_output();
     if (enterkeyflag) {
         if (screen_active) {
             screen_prompt("---Press RETURN to continue ");
@@ -445,6 +484,29 @@ const char *application_folder() {
     if (!folder) folder = application_directory(interpreter_path ? interpreter_path : "");
     return folder;
 }
+
+const char *library_default() {
+    static char *folder = nullptr;
+    if (folder) return folder;
+    // The executable is resolved, not the word it was started with: a link
+    // in a PATH folder still finds the prefix it was installed into.
+    char self[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length > 0) {
+        self[length] = '\0';
+        if (char *slash = strrchr(self, '/')) {
+            std::string beside = std::string(self, static_cast<size_t>(slash - self)) + "/../lib/orv";
+            char resolved[PATH_MAX];
+            struct stat info;
+            if (realpath(beside.c_str(), resolved) && stat(resolved, &info) == 0 && S_ISDIR(info.st_mode))
+                folder = my_strdup(resolved);
+        }
+    }
+    if (!folder) folder = my_strdup(ORV_LIBRARY_DIR);
+    return folder;
+}
+
+const char *library_folder() { return library_path_given ? library_path : library_default(); }
 
 // The name the process was started with, found as a shell would (the current
 // directory, then PATH), is what messages show; it is only trusted when it

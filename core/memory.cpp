@@ -135,6 +135,25 @@ __attribute__((noinline)) size_t my_usable_size(void *block) {
 
 #endif
 
+void *my_permanent(size_t size) {
+#if defined(__SANITIZE_ADDRESS__)
+    // Each its own block, so that the sanitizer sees overruns.
+    return my_malloc(size);
+#else
+    constexpr size_t BLOCK = 256 * 1024;
+    static char *next = nullptr, *end = nullptr;
+    size = (size + 7) & ~static_cast<size_t>(7);
+    if (size > BLOCK / 4) return my_malloc(size);
+    if (static_cast<size_t>(end - next) < size) {
+        next = static_cast<char *>(my_malloc(BLOCK));
+        end = next + BLOCK;
+    }
+    void *block = next;
+    next += size;
+    return block;
+#endif
+}
+
 char *my_strndup(const char *text, size_t n) {
     char *copy = static_cast<char *>(my_malloc(n + 1));
     size_t length = text ? strnlen(text, n) : 0;

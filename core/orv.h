@@ -16,7 +16,6 @@ constexpr int MAX_DIMENSIONS = 10;         // dimensions of an array
 constexpr int MAX_STREAMS = 124;           // streams 1 to 124
 constexpr int STDIO_STREAM = 1234;         // the console as selected stream
 constexpr const char *ORV_VERSION = "1.0";
-constexpr const char *BUILD_PLATFORM = "i586-pc-beos";
 
 // A number as an int: truncated toward zero, NaN giving 0 and values beyond
 // the int range saturating, so that no conversion is ever undefined.
@@ -99,28 +98,30 @@ struct Library {
 
 // One compiled command; the program is a doubly linked list of these.
 struct Command {
+    // Laid out without padding (a program has a command per operand and
+    // operator), the fields every executor reads first.
     int type;
     int serial;
+    int count;
+    int aux;
     Command *prev;
     Command *next;
     void *data;              // owned main operand
     void *symbol;            // cache of what the command resolved by name
     Command *target;         // resolved jump destination
-    char *name;              // copy of the name given to add_command, or null
+    char *name;              // the name given to add_command (kept once per text), or null
     Command *next_named;     // chain of named commands
     Command *next_in_chain;  // chain of labels/subroutines or documentation lines
-    int count;
-    int aux;
-    int line;
     Library *library;
+    // The subroutine of a command with a frame slot (and of its PUSHSYMLIST
+    // and CLEARREFS), and the count of its CLEARREFS when the command last
+    // reached its variable through the slot.
+    SubFrame *frame;
+    int line;
     int switch_id;
     // Set before the run: the frame slot of the subroutine local this
     // command names, or a PUSHSYMLIST's number of slots; -1 for none.
     int frame_slot;
-    // The subroutine of such a command (and of its PUSHSYMLIST and
-    // CLEARREFS), and the count of its CLEARREFS when the command last
-    // reached its variable through the slot.
-    SubFrame *frame;
     unsigned seen;
 };
 
@@ -200,6 +201,9 @@ char *fmt(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void *my_malloc(size_t size);
 void *my_realloc(void *block, size_t size);
 void my_free(void *block);
+// A block that is never released (commands and their operands), carved
+// without a header of its own; 8-byte aligned.
+void *my_permanent(size_t size);
 // The bytes a block of my_malloc can hold (at least what was asked for).
 size_t my_usable_size(void *block);
 char *my_strdup(const char *text);
@@ -226,7 +230,12 @@ extern int enterkeyflag;
 extern bool plain_engine;
 extern int print_docu, hold_docu;
 extern char library_path[200];
-extern char library_default[200];
+// The library folder used when -librarypath gives none: lib/orv beside the
+// executable's bin folder when there is one (an installed, perhaps moved orv),
+// else the folder this build installs to. Worked out at the first call.
+const char *library_default();
+// The folder searched for libraries: -librarypath's, else library_default().
+const char *library_folder();
 extern int orvargc;
 extern char **orvargv;
 extern int in_wait_child;         // this process is a helper forked by `wait`
@@ -436,10 +445,12 @@ void restore(Command *cmd);
 void readdata(Command *cmd);
 void mywait();
 void mybell();
-// Number formatting (builtins/format.cpp): writes x under format into dest
-// (a 10000-byte buffer); sep null or its first two characters replace ','
-// and '.' of a picture format. Returns 0 when the format is not valid.
-int myformat(char *dest, double x, const char *format, const char *sep);
+// Number formatting (builtins/format.cpp): the whole text of x under format,
+// allocated with my_malloc (the caller owns it); sep null or its first two
+// characters replace ',' and '.' of a picture format. Null when the format
+// is not valid; report_bad_format then says why.
+char *myformat(double x, const char *format, const char *sep);
+void report_bad_format(const char *format);
 // The decimal form of %ld, into at least 24 bytes.
 void format_integer(char *out, long value);
 // The form of "%g" (NaN and infinities included), into `room` bytes.
@@ -478,6 +489,18 @@ double peekfile(int stream);  // peek(#n): next byte 0-255, -1 at end of file
 double mytell(int stream);    // tell(#n): byte offset of an open stream
 int badstream(int stream, int code);
 void myswitch(int stream);
+// Output that could not be written. Every failed write, flush or close of a
+// stream or of standard output is reported here, with the system's reason,
+// and ends the run with status 1.
+[[gnu::cold]] void write_failed(FILE *file, int code);
+// Writes n bytes, or flushes; false (reported) when they could not be written.
+bool write_output(FILE *file, const char *bytes, size_t n);
+bool flush_output(FILE *file);
+// At the end of the run: flushes every open stream and standard output.
+void flush_all_output();
+// Flushes standard output inside a report, where no further report may
+// start; a failure is reported by the next checked flush.
+void flush_console_quietly();
 
 // Terminal screen (io/screen.cpp)
 // cCOLOUR carries its operand in aux: 0 reset, 1 reverse, 2 foreground,
@@ -557,6 +580,9 @@ void gui_function(Command *cmd, int kind);
 bool is_gui_function(int kind);
 // True when a command of the compiled program can start the GUI.
 bool program_may_use_gui();
+// Waits until the GUI has done every operation issued so far (at once when it
+// is not running); a failed one stops the program.
+void gui_sync();
 extern int winopened;
 // Ends the process with `code`; quits the GUI first when it was started.
 [[noreturn]] void process_exit(int code);

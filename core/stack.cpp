@@ -182,7 +182,7 @@ void dblbin(Command *cmd) {
 
 Command *create_pushdbl(double value) {
     Command *cmd = add_command(cPUSHDBL, nullptr);
-    double *number = static_cast<double *>(my_malloc(sizeof(double)));
+    double *number = static_cast<double *>(my_permanent(sizeof(double)));
     *number = value;
     cmd->data = number;
     return cmd;

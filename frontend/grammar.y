@@ -118,6 +118,7 @@ void create_levelled(int type, char *digits, const char *word) {
 %type <symbol> function_or_array stringfunction_or_array symbol_or_lineno
 %type <fnum> number const
 
+
 %left tOR
 %left tAND
 %precedence tNOT
@@ -131,6 +132,11 @@ void create_levelled(int type, char *digits, const char *word) {
 %left '*' '/'
 %left tPOW
 %precedence UMINUS
+/* A query with an optional last argument takes a following ',' as the start
+   of that argument: "textedit get$ id$, n" reads the line n, and "draw get
+   a$, b$" followed by ", c$" inside a longer statement is the three-argument
+   "draw get a$, b$, c$". Parentheses give the other reading. */
+%precedence ','
 
 %%
 
@@ -275,7 +281,132 @@ statement:
     | tWINDOW tHIDE string_expression { add(cWINHIDE); }
     | tDRAW tSET string_expression ',' expression ',' expression ',' expression ',' string_expression { add(cWINSET2); }
     | tVIEW tREMOVE string_expression { add(cWINCLEAR); }
+    /* List, drop, tree and column boxes */
+    | tLISTBOX expression ',' expression to expression ',' expression ',' string_expression ',' expression ',' string_expression { add(cCREATELISTBOX); }
+    | tLISTBOX tCLEAR string_expression { add(cCLEARITEMS); }
+    | tLISTBOX tADD string_expression ',' string_expression { add(cLISTBOXADD1); }
+    | tLISTBOX tADD string_expression ',' expression ',' string_expression { add(cLISTBOXADD2); }
+    | tLISTBOX tREMOVE string_expression ',' string_expression { add(cREMOVEITEM); }
+    | tLISTBOX tREMOVE string_expression ',' expression { add(cLISTBOXREMOVE); }
+    | tLISTBOX tSELECT string_expression ',' expression { add(cLISTBOXSELECT); }
+    | tLISTBOX tSORT string_expression { add(cLISTSORT); }
+    | tDROPBOX expression ',' expression to expression ',' expression ',' string_expression ',' string_expression ',' string_expression { add(cCREATEDROPBOX); }
+    | tDROPBOX tADD string_expression ',' string_expression { add(cCREATEITEM); }
+    | tDROPBOX tCLEAR string_expression { add(cDROPBOXCLEAR); }
+    | tDROPBOX tREMOVE string_expression ',' expression { add(cDROPBOXREMOVE); }
+    | tDROPBOX tSELECT string_expression ',' expression { add(cDROPBOXSELECT); }
+    | tTREEBOX expression ',' expression to expression ',' expression ',' string_expression ',' expression ',' string_expression { add(cTREEBOX1); }
+    | tTREEBOX tADD string_expression ',' string_expression { add(cTREEBOX2); }
+    | tTREEBOX tADD string_expression ',' string_expression ',' string_expression ',' expression { add(cTREEBOX3); }
+    | tTREEBOX tADD string_expression ',' string_expression ',' expression { add(cTREEBOX12); }
+    | tTREEBOX tCLEAR string_expression { add(cTREEBOX4); }
+    | tTREEBOX tREMOVE string_expression ',' string_expression { add(cTREEBOX5); }
+    | tTREEBOX tREMOVE string_expression ',' expression { add(cTREEBOX8); }
+    | tTREEBOX tREMOVE string_expression ',' string_expression ',' string_expression { add(cTREEBOX9); }
+    | tTREEBOX tSELECT string_expression ',' expression { add(cTREEBOX7); }
+    | tTREEBOX tEXPAND string_expression ',' string_expression { add(cTREEBOX10); }
+    | tTREEBOX tCOLLAPSE string_expression ',' string_expression { add(cTREEBOX11); }
+    | tTREEBOX tSORT string_expression { add(cTREESORT); }
+    | tCOLUMNBOX expression ',' expression to expression ',' expression ',' string_expression ',' expression ',' string_expression { add(cFILEBOX); }
+    | tCOLUMNBOX tCOLUMN string_expression ',' string_expression ',' expression ',' expression ',' string_expression { add(cFILEBOXADD2); }
+    | tCOLUMNBOX tADD string_expression ',' string_expression ',' string_expression { add(cFILEBOXADD1); }
+    | tCOLUMNBOX tADD string_expression ',' string_expression ',' expression ',' string_expression { add(cCOLUMNBOXADD); }
+    | tCOLUMNBOX tREMOVE string_expression ',' expression { add(cCOLUMNBOXREMOVE); }
+    | tCOLUMNBOX tCLEAR string_expression { add(cFILEBOXCLEAR); }
+    | tCOLUMNBOX tSELECT string_expression ',' expression { add(cCOLUMNBOXSELECT); }
+    | tCOLUMNBOX tCOLOUR string_expression ',' string_expression ',' expression ',' expression ',' expression { add(cCOLUMNBOXCOLOR); }
+    /* Controls */
+    | tBUTTON expression ',' expression to expression ',' expression ',' string_expression ',' string_expression ',' string_expression { add(cCREATEBUTTON); }
+    | tBUTTON tIMAGE expression ',' expression ',' string_expression ',' string_expression ',' string_expression ',' string_expression ',' string_expression { add(cBUTTONIMAGE); }
+    | tCHECKBOX expression ',' expression ',' string_expression ',' string_expression ',' expression ',' string_expression { add(cCREATECHECKBOX); }
+    | tCHECKBOX tIMAGE expression ',' expression ',' string_expression ',' string_expression ',' string_expression ',' string_expression ',' string_expression ',' expression ',' string_expression { add(cCHECKBOXIMAGE); }
+    | tCHECKBOX tSET string_expression ',' expression { add(cCHECKBOXSET); }
+    | tRADIOBUTTON expression ',' expression ',' string_expression ',' string_expression ',' expression ',' string_expression { add(cCREATERADIOBUTTON); }
+    | tRADIOBUTTON tSET string_expression ',' expression { add(cRADIOSET); }
+    | tTEXTCONTROL expression ',' expression to expression ',' expression ',' string_expression ',' string_expression ',' string_expression ',' string_expression { add(cCREATETEXTCONTROL); }
+    | tTEXTCONTROL tSET string_expression ',' string_expression { add(cTEXTCONTROL2); }
+    | tTEXTCONTROL tSET string_expression ',' expression { add(cTEXTCONTROL3); }
+    | tTEXTCONTROL tCLEAR string_expression { add(cTEXTCONTROL4); }
+    | tTEXT expression ',' expression ',' string_expression ',' string_expression ',' string_expression { add(cTEXT); }
+    | tSLIDER expression ',' expression to expression ',' expression ',' string_expression ',' string_expression ',' expression ',' expression ',' string_expression { add(cSLIDER1); }
+    | tSLIDER expression ',' expression to expression ',' expression ',' string_expression ',' string_expression ',' expression ',' expression ',' string_expression ',' string_expression { add(cSLIDER2); }
+    | tSLIDER tLABEL string_expression ',' string_expression ',' string_expression { add(cSLIDER3); }
+    | tSLIDER tHASHMARKS string_expression ',' string_expression ',' expression { add(cSLIDER4); }
+    | tSLIDER tCOLOUR string_expression ',' string_expression ',' expression ',' expression ',' expression { add(cSLIDER5); }
+    | tSLIDER tSET string_expression ',' expression { add(cSLIDER6); }
+    | tCOLORCONTROL expression ',' expression ',' string_expression ',' string_expression { add(cCOLORCONTROL1); }
+    | tCOLORCONTROL tSET string_expression ',' expression ',' expression ',' expression { add(cCOLORCONTROL2); }
+    | tCALENDAR expression ',' expression ',' string_expression ',' string_expression ',' string_expression ',' string_expression { add(cCALENDAR1); }
+    | tCALENDAR tSET string_expression ',' string_expression { add(cCALENDAR3); }
+    | tSPINCONTROL expression ',' expression ',' string_expression ',' string_expression ',' expression ',' expression ',' expression ',' string_expression { add(cSPINCONTROL1); }
+    | tSPINCONTROL tSET string_expression ',' expression { add(cSPINCONTROL2); }
+    | tTEXTURL expression ',' expression ',' string_expression ',' string_expression ',' string_expression ',' string_expression { add(cTEXTURL1); }
+    | tTEXTURL tCOLOUR string_expression ',' string_expression ',' expression ',' expression ',' expression { add(cTEXTURL2); }
+    | tOPTION tSET string_expression ',' string_expression ',' string_expression { add(cOPTION1); }
+    | tOPTION tCOLOUR string_expression ',' string_expression ',' expression ',' expression ',' expression { add(cOPTION2); }
+    | tOPTION tSET string_expression ',' string_expression { add(cOPTION4); }
+    | tOPTION tSET string_expression ',' string_expression ',' expression { add(cOPTION5); }
+    /* Views and drawing */
+    | tDRAW tTEXT expression ',' expression ',' string_expression ',' string_expression { add(cDRAWTEXT); }
+    | tDRAW tRECT expression ',' expression to expression ',' expression ',' string_expression { add(cDRAWRECT); }
+    | tDRAW tFLUSH string_expression { add(cDRAWCLEAR); }
+    | tDRAW tSET string_expression ',' string_expression { add(cDRAWSET1); }
+    | tDRAW tSET expression ',' string_expression { add(cDRAWSET2); }
+    | tDRAW tSET string_expression ',' expression { add(cDRAWSET3); }
+    | tVIEW expression ',' expression to expression ',' expression ',' string_expression ',' string_expression
+        { add(cVIEW); }
+    | tBOXVIEW expression ',' expression to expression ',' expression ',' string_expression ',' string_expression ','
+        expression ',' string_expression { add(cBOXVIEW); }
+    | tDRAW tDOT expression ',' expression ',' string_expression { add(cDOT); }
+    | tDRAW tLINE expression ',' expression to expression ',' expression ',' string_expression { add(cLINE); }
+    | tDRAW tCIRCLE expression ',' expression ',' expression ',' string_expression { add(cCIRCLE); }
+    | tDRAW tELLIPSE expression ',' expression ',' expression ',' expression ',' string_expression
+        { add(cDRAWELLIPSE); }
+    | tDRAW tCURVE expression ',' expression ',' expression ',' expression ',' expression ',' expression ','
+        expression ',' expression ',' string_expression { add(cDRAWCURVE); }
+    | tVIEW tDROPZONE string_expression { add(cDROPZONE); }
+    /* Menus */
+    | tMENU string_expression ',' string_expression ',' string_expression ',' string_expression { add(cCREATEMENU); }
+    | tMENU tSET string_expression ',' expression ',' string_expression { add(cMENU2); }
+    | tMENU tSET string_expression ',' string_expression ',' string_expression ',' string_expression { add(cMENU3); }
+    | tSUBMENU string_expression ',' string_expression ',' string_expression ',' string_expression ','
+        string_expression { add(cSUBMENU1); }
+    | tSUBMENU tSET string_expression ',' string_expression ',' expression ',' string_expression { add(cSUBMENU2); }
+    | tSUBMENU tSET string_expression ',' string_expression ',' string_expression ',' string_expression ','
+        string_expression { add(cSUBMENU3); }
+    /* Containers */
+    | tLAYOUT string_expression ',' string_expression { add(cSETLAYOUT); }
+    | tTABVIEW expression ',' expression to expression ',' expression ',' string_expression ',' string_expression ','
+        string_expression { add(cTAB); }
+    | tTABVIEW tSET string_expression ',' expression { add(cTABSET); }
+    | tSTACKVIEW expression ',' expression to expression ',' expression ',' string_expression ',' expression ','
+        string_expression { add(cSTACKVIEW1); }
+    | tSTACKVIEW tSET string_expression ',' expression { add(cSTACKVIEW2); }
+    | tSPLITVIEW expression ',' expression to expression ',' expression ',' string_expression ',' expression ','
+        expression ',' string_expression { add(cSPLITVIEW1); }
+    | tSPLITVIEW tSET string_expression ',' string_expression ',' expression { add(cSPLITVIEW2); }
+    | tSPLITVIEW tSET string_expression ',' string_expression ',' expression ',' expression { add(cSPLITVIEW3); }
+    | tSCROLLBAR string_expression ',' expression ',' string_expression { add(cSCROLLBAR); }
+    | tSCROLLBAR tSET string_expression ',' string_expression ',' expression { add(cSCROLLBARSET1); }
+    | tSCROLLBAR tSET string_expression ',' string_expression ',' expression ',' expression { add(cSCROLLBARSET2); }
     | tLOCALIZE { add(cLOCALIZE); }
+    /* Text editor */
+    | tTEXTEDIT expression ',' expression to expression ',' expression ',' string_expression ',' expression ',' string_expression { add(cTEXTEDIT); }
+    | tTEXTEDIT tADD string_expression ',' string_expression { add(cTEXTADD); }
+    | tTEXTEDIT tSET string_expression ',' string_expression { add(cTEXTSET); }
+    | tTEXTEDIT tSET string_expression ',' string_expression ',' expression { add(cTEXTSET2); }
+    | tTEXTEDIT tSET string_expression ',' string_expression ',' string_expression { add(cTEXTSET3); }
+    | tTEXTEDIT tCOLOUR string_expression ',' string_expression ',' string_expression { add(cTEXTCOLOR1); }
+    | tTEXTEDIT tCOLOUR string_expression ',' string_expression ',' expression ',' expression ',' expression { add(cTEXTCOLOR2); }
+    | tTEXTEDIT tCLEAR string_expression { add(cTEXTCLEAR); }
+    /* Desktop services */
+    | tLOCALIZE string_expression { add(cLOCALIZE2); }
+    | tALERT string_expression ',' string_expression ',' string_expression { add(cCREATEALERT); }
+    | tTOOLTIP string_expression ',' string_expression { add(cTOOLTIP); }
+    | tTOOLTIP tCOLOUR string_expression ',' expression ',' expression ',' expression { add(cTOOLTIPCOLOR); }
+    | tCLIPBOARD tCOPY string_expression { add(cCLIPBOARDCOPY); }
+    | tSOUNDPLAY string_expression ',' expression { add(cSOUNDPLAY); }
+    | tPRINTER tSETUP string_expression { add(cPRINTERCONFIG); }
     ;
 
 assignment:
@@ -367,6 +498,27 @@ string_function:
        ------------------------------------------------------------------ */
     | tMESSAGE { create_function(fGETMESSAGES); }
     | tMESSAGE '(' ')' { create_function(fGETMESSAGES); }
+    | tTEXTCONTROL tGET string_expression %prec tOR { create_function(fTEXTCONTROLGET); }
+    | tCALENDAR tGET string_expression %prec tOR { create_function(fCALENDAR2); }
+    | tMOUSE tMESSAGE string_expression %prec tEQU { create_function(fGETMOUSEMESSAGES); }
+    | tKEYBOARD tMESSAGE string_expression %prec tEQU { create_function(fKEYBOARDMESSAGES); }
+    | tDRAW tGET string_expression %prec tEQU { create_function(fDRAWGET3); }
+    | tPOPUPMENU expression ',' expression ',' string_expression ',' string_expression %prec tEQU
+        { create_function(fPOPUPMENU); }
+    /* List, drop, tree and column boxes: get$. Box queries end at a
+       comparison, as the drawing queries do. */
+    | tLISTBOX tGET string_expression ',' expression %prec tEQU { create_function(fLISTBOXGET); }
+    | tDROPBOX tGET string_expression ',' expression %prec tEQU { create_function(fDROPBOXGET); }
+    | tTREEBOX tGET string_expression ',' expression %prec tEQU { create_function(fTREEBOXGET); }
+    | tCOLUMNBOX tGET string_expression ',' string_expression ',' expression %prec tEQU { create_function(fCOLUMNBOXGET); }
+    | tTEXTEDIT tGET string_expression %prec tOR { create_function(fTEXTGET); }
+    | tTEXTEDIT tGET string_expression ',' expression %prec tOR { create_function(fTEXTGET3); }
+    /* Desktop services */
+    | tTRANSLATE '(' string_expression ')' { create_function(fGETTRANSLATION); }
+    | tCLIPBOARD tPASTE { create_function(fCLIPBOARDPASTE); }
+    | tFILEPANEL tLOAD string_expression %prec tOR { create_function(fGETLOADFILEPANEL); }
+    | tFILEPANEL tSAVE string_expression %prec tOR { create_function(fGETSAVEFILEPANEL); }
+    | tFILEPANEL tSAVE string_expression ',' string_expression %prec tOR { create_function(fGETSAVEFILEPANEL2); }
     ;
 
 expression:
@@ -474,7 +626,43 @@ function:
        ------------------------------------------------------------------ */
     | tWINDOW tCOUNT { create_function(fNUMWINDOWS); }
     | tWINDOW tGETNUM string_expression ',' string_expression %prec tOR { create_function(fWINDOWGETNUM); }
+    | tSPINCONTROL tGETNUM string_expression %prec tOR { create_function(fSPINCONTROLGET); }
+    | tSLIDER tGETNUM string_expression %prec tOR { create_function(fSLIDERGET); }
+    | tCOLORCONTROL tGETNUM string_expression ',' string_expression %prec tOR { create_function(fCOLORCONTROLGET); }
+    | tLISTBOX tCOUNT string_expression %prec tEQU { create_function(fLISTBOXCOUNT); }
+    | tDROPBOX tCOUNT string_expression %prec tEQU { create_function(fDROPBOXCOUNT); }
+    | tTREEBOX tCOUNT string_expression %prec tEQU { create_function(fTREEBOXCOUNT); }
+    | tCOLUMNBOX tCOUNT string_expression %prec tEQU { create_function(fCOLUMNBOXCOUNT); }
+    | tTEXTEDIT tGETNUM string_expression ',' string_expression %prec tOR { create_function(fTEXTGET2); }
+    | tTEXTEDIT tGETNUM string_expression ',' string_expression ',' expression %prec tOR { create_function(fTEXTGET4); }
+    | tTEXTEDIT tGETNUM string_expression ',' string_expression ',' string_expression %prec tOR { create_function(fTEXTGET5); }
     | tNUMMESSAGE tMSEND string_expression ',' string_expression %prec tOR { create_function(fMESSAGESEND); }
+    | tDRAW tIMAGE expression ',' expression ',' string_expression ',' string_expression %prec tEQU
+        { create_function(fCREATEIMAGE); }
+    /* The drawing queries end at a comparison: `ismousein "v" = 1` compares
+       the answer, while a '+' still goes into the last string. */
+    /* The comma form of `to` is spelt out: after "x, y," a file name and a
+       coordinate can both follow, and only the token after them tells. */
+    | tDRAW tIMAGE expression ',' expression tTO expression ',' expression ',' string_expression ','
+        string_expression %prec tEQU { create_function(fCREATEIMAGE2); }
+    | tDRAW tIMAGE expression ',' expression ',' expression ',' expression ',' string_expression ','
+        string_expression %prec tEQU { create_function(fCREATEIMAGE2); }
+    | tSVG expression ',' expression to expression ',' expression ',' string_expression ',' string_expression
+        %prec tEQU { create_function(fCREATESVG); }
+    | tISMOUSEIN string_expression %prec tEQU { create_function(fISMOUSEIN); }
+    | tDRAW tGETNUM string_expression ',' string_expression ',' string_expression %prec tEQU
+        { create_function(fDRAWGET1); }
+    | tDRAW tGETNUM string_expression ',' string_expression %prec tEQU { create_function(fDRAWGET2); }
+    | tSCROLLBAR tGETNUM string_expression ',' string_expression %prec tOR { create_function(fSCROLLBARGET); }
+    | tSPLITVIEW tGETNUM string_expression ',' string_expression %prec tOR { create_function(fSPLITVIEWGET); }
+    | tSTACKVIEW tGETNUM string_expression %prec tOR { create_function(fSTACKVIEWGET); }
+    | tTABVIEW tGETNUM string_expression %prec tOR { create_function(fTABVIEWGET); }
+    /* Desktop services */
+    | tALERT string_expression ',' string_expression ',' string_expression ',' string_expression ','
+        string_expression %prec tOR { create_function(fNEWALERT); }
+    | tPRINTER string_expression ',' string_expression ',' string_expression %prec tOR { create_function(fPRINTER); }
+    | tTHREAD tREMOVE string_expression ',' expression %prec tOR { create_function(fTHREADKILL); }
+    | tTHREAD tGETNUM string_expression ',' string_expression %prec tOR { create_function(fTHREADGET); }
     ;
 
 number:

@@ -97,6 +97,14 @@ FILE *open_source(const char *path) {
     return file;
 }
 
+// The last '/' of the main program's file name, or null when the program
+// does not come from a file with a folder in its name (a program in the
+// current folder, -execute, typed in, bound).
+const char *program_file_slash() {
+    if (is_bound || explicit_program || interactive || !main_file_name) return nullptr;
+    return strrchr(main_file_name, '/');
+}
+
 Library *find_by_name(const char *name) {
     for (Library *lib = first_library; lib; lib = lib->next)
         if (strcmp(lib->name, name) == 0) return lib;
@@ -234,11 +242,18 @@ FILE *open_library(const char *name, char **path_out, int try_plain) {
         snprintf(path, sizeof path, "%s", plain);
         if (FILE *file = open_source(path)) return file;
     }
-    size_t length = strlen(library_path);
-    bool slash = length == 0 || library_path[length - 1] == '/' || library_path[length - 1] == '\\';
+    // Then the program file's own folder, so a program started from
+    // elsewhere (a "#!" script on PATH) finds the libraries beside it.
+    if (const char *slash = program_file_slash()) {
+        snprintf(path, sizeof path, "%.*s/%s.orv", static_cast<int>(slash - main_file_name), main_file_name, plain);
+        if (FILE *file = open_source(path)) return file;
+    }
+    const char *folder = library_folder();
+    size_t length = strlen(folder);
+    bool slash = length == 0 || folder[length - 1] == '/' || folder[length - 1] == '\\';
     // The library name never contains a '.', so the extension is always
     // added, whatever the directory's name looks like.
-    snprintf(path, sizeof path, "%s%s%s.orv", library_path, slash ? "" : "/", plain);
+    snprintf(path, sizeof path, "%s%s%s.orv", folder, slash ? "" : "/", plain);
     if (FILE *file = open_source(path)) return file;
     errorf(ERROR, "couldn't open library '%s'", path);
     return nullptr;

@@ -69,12 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     int small = static_cast<int>(static_cast<int8_t>(data[1]));
 
     if (choice < 64) {
-        // The formatter itself: a 10000-byte destination, as its callers give.
-        char *dest = static_cast<char *>(malloc(STRING_BUFFER_SIZE));
-        if (myformat(dest, x, texts[0], (choice & 1) ? texts[1] : nullptr)) {
-            if (strnlen(dest, STRING_BUFFER_SIZE) >= static_cast<size_t>(STRING_BUFFER_SIZE)) abort();
+        // The formatter itself: a picture's result has the picture's length.
+        if (char *text = myformat(x, texts[0], (choice & 1) ? texts[1] : nullptr)) {
+            if (texts[0][0] != '%' && strlen(text) != strlen(texts[0])) abort();
+            my_free(text);
         }
-        free(dest);
     } else {
         const Operation &op = operations[choice % OPERATIONS];
         int before = depth();

@@ -1,4 +1,4 @@
-// The process side of the fuzz builds, in place of gui/runtime/OrvMain.cpp:
+// The process side of the fuzz builds, in place of gui/bridge/OrvMain.cpp:
 // the GUI is switched off (no module is ever loaded, no window opened), and
 // ending the process is immediate. In-process targets (libFuzzer) must never
 // end the process: there a fatal error aborts, so that it is reported.

@@ -12,10 +12,6 @@ namespace {
 // Kind of the previous print item: two numbers in a row get a blank between.
 char last = 'n';
 
-// The text of a `using` item: one leading blank plus the formatter's full
-// 10000-byte destination.
-char using_buffer[STRING_BUFFER_SIZE + 1];
-
 const char *popped_text(StackEntry *entry) { return entry->data ? static_cast<const char *>(entry->data) : ""; }
 
 }  // namespace
@@ -23,9 +19,8 @@ const char *popped_text(StackEntry *entry) { return entry->data ? static_cast<co
 void console_write(const char *text) {
     if (screen_active) {
         screen_output(text);
-    } else {
-        fputs(text, stdout);
-        fflush(stdout);
+    } else if (put_text(stdout, text)) {
+        flush_output(stdout);
     }
 }
 
@@ -36,13 +31,34 @@ void write_text(const char *text, bool flush) {
     if (currstr == STDIO_STREAM || currstr == -STDIO_STREAM) {
         if (screen_active) {
             screen_output(text);
-        } else {
-            fputs(text, stdout);
-            if (flush) fflush(stdout);
+        } else if (put_text(stdout, text) && flush) {
+            flush_output(stdout);
         }
     } else if (coutstr) {
-        fputs(text, coutstr);
-        if (flush) fflush(coutstr);
+        if (put_text(coutstr, text) && flush) flush_output(coutstr);
+    }
+    prompted = 1;
+}
+
+// The line feed or tab that ends a print statement: one character, written
+// as one (it is the most frequent write of all), then flushed.
+void write_char(char c) {
+    if (!checkstream()) return;
+    FILE *file = coutstr;
+    if (currstr == STDIO_STREAM || currstr == -STDIO_STREAM) {
+        if (screen_active) {
+            const char text[2] = {c, '\0'};
+            screen_output(text);
+            prompted = 1;
+            return;
+        }
+        file = stdout;
+    }
+    if (file) {
+        if (putc(c, file) != EOF)
+            flush_output(file);
+        else
+            write_failed(file, errno);
     }
     prompted = 1;
 }
@@ -101,13 +117,13 @@ void print(Command *cmd) {
             break;
         }
         case 's': write_text(popped_text(pop(stSTRING)), !ending_follows(cmd)); break;
-        case 't': onestring("\t"); break;
+        case 't': write_char('\t'); break;
         case 'n':
             if (screen_active && coutstr == stdout) {
                 screen_newline();
                 prompted = 1;
             } else {
-                onestring("\n");
+                write_char('\n');
             }
             break;
         case 'u':
@@ -115,14 +131,20 @@ void print(Command *cmd) {
             const char *separator = kind == 'U' ? popped_text(pop(stSTRING)) : nullptr;
             const char *format = popped_text(pop(stSTRING));
             double x = pop(stNUMBER)->value;
-            int offset = 0;
-            if (last == 'd') using_buffer[offset++] = ' ';
-            using_buffer[offset] = '\0';
-            if (myformat(using_buffer + offset, x, format, separator)) {
-                using_buffer[sizeof using_buffer - 1] = '\0';
-                write_text(using_buffer, !ending_follows(cmd));
+            if (char *text = myformat(x, format, separator)) {
+                if (last == 'd') {
+                    // One write for the item: a failure is reported once.
+                    size_t length = strlen(text);
+                    char *spaced = static_cast<char *>(my_malloc(length + 2));
+                    spaced[0] = ' ';
+                    memcpy(spaced + 1, text, length + 1);
+                    my_free(text);
+                    text = spaced;
+                }
+                write_text(text, !ending_follows(cmd));
+                my_free(text);
             } else {
-                errorf(ERROR, "'%s' is not a valid format", format);
+                report_bad_format(format);
             }
             kind = 'd';
             break;

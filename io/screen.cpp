@@ -451,7 +451,7 @@ char *inkey(double timeout) {
     }
     char result[101] = "";
     pid_t watcher = -1, reader = -1;
-    fflush(stdout);
+    flush_console_quietly();
     fflush(stderr);
     watcher = fork_helper();
     if (watcher == 0) _exit(0);

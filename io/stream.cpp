@@ -3,6 +3,8 @@
 // that points print and input at a stream and back.
 #include "stream.h"
 
+#include <sys/types.h>
+
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -42,13 +44,75 @@ int mode_bits(const char *mode) {
 
 const char *popped_text(StackEntry *entry) { return entry->data ? static_cast<const char *>(entry->data) : ""; }
 
+// Standard output is reported once: after that the run is ending, and the
+// closing steps would only meet the same failure again.
+bool console_reported = false;
+// The reason of a failed flush of standard output inside a report.
+int console_pending = 0;
+
+int stream_of(FILE *file) {
+    for (int n = 1; n <= MAX_STREAMS; ++n)
+        if (streams[n] == file) return n;
+    return 0;
+}
+
+void report_stream(int n, int code) { errorf(ERROR, "could not write to stream %d: %s", n, my_strerror(code)); }
+
 }  // namespace
+
+void write_failed(FILE *file, int code) {
+    if (file != stdout) {
+        report_stream(stream_of(file), code);
+        return;
+    }
+    if (console_reported) return;
+    console_reported = true;
+    errorf(ERROR, "could not write to standard output: %s", my_strerror(code));
+}
+
+bool write_output(FILE *file, const char *bytes, size_t n) {
+    if (n == 0 || fwrite(bytes, 1, n, file) == n) return true;
+    write_failed(file, errno);
+    return false;
+}
+
+bool flush_output(FILE *file) {
+    int code = 0;
+    if (fflush(file) != 0) {
+        code = errno;
+    } else if (file == stdout && ferror(file)) {
+        // Only standard output is written unchecked (inside reports): its
+        // error flag can hold a failure not reported yet.
+        code = console_pending ? console_pending : EIO;
+    }
+    if (code == 0) return true;
+    write_failed(file, code);
+    return false;
+}
+
+void flush_console_quietly() {
+    if (fflush(stdout) != 0 && !console_pending) console_pending = errno;
+}
+
+void flush_all_output() {
+    for (int n = 1; n <= MAX_STREAMS; ++n)
+        if ((stream_modes[n] & MODE_WRITE) && fflush(streams[n]) != 0) report_stream(n, errno);
+    flush_output(stdout);
+}
 
 int stream_number(double value) {
     if (std::isnan(value)) return 0;
     if (value >= 2147483647.0) return INT_MAX;
     if (value <= -2147483648.0) return INT_MIN;
     return static_cast<int>(value);
+}
+
+long long stream_offset(double value) {
+    if (std::isnan(value)) return 0;
+    // 2^63 is the first double beyond the range.
+    if (value >= 9223372036854775808.0) return LLONG_MAX;
+    if (value <= -9223372036854775808.0) return LLONG_MIN;
+    return static_cast<long long>(value);
 }
 
 void init_streams() {
@@ -134,9 +198,14 @@ void myclose() {
         errorf(WARNING, "stream %d already closed", n);
         return;
     }
-    fclose(streams[n]);
+    // Bytes still buffered are written by the close: a failure there is a
+    // write of this stream that did not happen.
+    FILE *file = streams[n];
+    int code = fflush(file) != 0 ? errno : 0;
+    if (fclose(file) != 0 && code == 0) code = errno;
     streams[n] = nullptr;
     stream_modes[n] = 0;
+    if (code) report_stream(n, code);
 }
 
 void myseek(Command *cmd) {
@@ -144,7 +213,7 @@ void myseek(Command *cmd) {
     char *mode = my_strdup((cmd->type == cSEEK2) ? popped_text(pop(stSTRING)) : "begin");
     for (char *p = mode; *p; ++p)
         if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p - 'A' + 'a');
-    int position = stream_number(pop(stNUMBER)->value);
+    long long position = stream_offset(pop(stNUMBER)->value);
     int n = stream_number(pop(stNUMBER)->value);
     int result = 0;
     int whence = -1;
@@ -159,13 +228,14 @@ void myseek(Command *cmd) {
         set_error(12, "seek mode '%s' is none of begin,end,here", mode);
     } else if (n == STDIO_STREAM || n == -STDIO_STREAM) {
         // The console cannot be positioned; say so rather than leave an older reason.
-        set_error(10, "could not position stream %d to byte %d", n, position);
+        set_error(10, "could not position stream %d to byte %lld", n, position);
     } else if (badstream(n, 0)) {
         // reported
     } else if (stream_modes[n] == 0) {
         set_error(11, "stream %d not open", n);
-    } else if (fseek(streams[n], position, whence) != 0) {
-        set_error(10, "could not position stream %d to byte %d", n, position);
+    } else if (position != static_cast<off_t>(position) ||
+               fseeko(streams[n], static_cast<off_t>(position), whence) != 0) {
+        set_error(10, "could not position stream %d to byte %lld", n, position);
     } else {
         result = 1;
     }
@@ -176,7 +246,7 @@ void myseek(Command *cmd) {
 double mytell(int n) {
     if (badstream(n, 0)) return 0;
     if (in_table(n) && stream_modes[n] != 0) {
-        long offset = ftell(streams[n]);
+        off_t offset = ftello(streams[n]);
         return offset < 0 ? 0 : static_cast<double>(offset);
     }
     errorf(ERROR, "stream %d not opened", n);
@@ -255,14 +325,12 @@ void pokefile(Command *cmd) {
     if (console) {
         if (text[0] || is_string) {
             console_write(out);
-        } else {
-            fputc(0, stdout);
-            fflush(stdout);
+        } else if (write_output(stdout, text, 1)) {
+            flush_output(stdout);
         }
         return;
     }
-    fwrite(out, 1, length, streams[n]);
-    fflush(streams[n]);
+    if (write_output(streams[n], out, length)) flush_output(streams[n]);
 }
 
 void myswitch(int s) {

@@ -9,8 +9,12 @@
 //
 // Only plain C types cross this boundary. String results point into the
 // module's own buffers and stay valid until the next call of the same
-// function; the caller copies them.
+// function; the caller copies them. Operations that return nothing are queued
+// and done on the GUI thread in order; anything that returns a value first
+// waits for the queue to be done.
 #pragma once
+
+#include "gui_table.h"
 
 #define OI_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -53,16 +57,34 @@ OI_EXPORT int oi_DesktopHeight();
 OI_EXPORT int oi_MenuHeight();
 OI_EXPORT int oi_ScrollbarWidth();
 
-// ---------------------------------------------------------------------------
-// Windows
+// Desktop services without a row of their own (DesktopOperations.cpp): the
+// clipboard's text; a thread's or process's id (-1 when none); where the
+// runtime finds the translation of its own texts.
+OI_EXPORT const char *oi_ClipboardPaste();
+OI_EXPORT int oi_ThreadGet(const char *option, const char *name);
+OI_EXPORT void oi_SetTranslator(const char *(*translate)(const char *));
+// Starts playing a sound file: 0 started, 1 no audio output, 2 unreadable,
+// 3 no WAV or OGG file, 4 no sound backend.
+OI_EXPORT int oi_SoundPlay(const char *file, int loop);
+// The page setup, saved into a settings file: 0 saved, 1 cancelled, 2 the
+// file cannot be written.
+OI_EXPORT int oi_PrinterConfig(const char *settingsFile);
 
-OI_EXPORT void oi_OpenWindow(double x1, double y1, double x2, double y2, const char *id, const char *title);
-OI_EXPORT int oi_CloseWindow(const char *id);
-OI_EXPORT void oi_WindowSet1(const char *option, const char *value, const char *id);
-OI_EXPORT void oi_WindowSet2(const char *option, int r, int g, int b, const char *id);
-OI_EXPORT void oi_WindowSet3(const char *option, double x, double y, const char *id);
-OI_EXPORT void oi_WindowSet4(const char *option, const char *id);
-OI_EXPORT void oi_WindowShow(const char *id);
-OI_EXPORT void oi_WindowHide(const char *id);
-OI_EXPORT void oi_WindowClear(const char *id);
-OI_EXPORT int oi_WindowGet(const char *id, const char *option);
+// Waits until every operation issued so far has been done; stops the program
+// (status -1) when one of them failed.
+OI_EXPORT void oi_Flush();
+
+// Line `line` (from 1) of the text editor `id`: read through a cache of the
+// lines that follow, valid while neither the program nor the user changes
+// anything, so that reading a whole text line by line costs no wait per line.
+OI_EXPORT const char *oi_TextGet3(const char *id, int line);
+
+// ---------------------------------------------------------------------------
+// One flat function per row of the operation table.
+
+#define GUI_STATEMENT(KIND, NAME, METHOD, RESULT, NONE, CHECK, CLASS, ...) \
+    OI_EXPORT ORV_RESULT_##RESULT oi_##NAME(ORV_FOR_EACH(ORV_DECL, ORV_COMMA, __VA_ARGS__));
+#define GUI_QUERY GUI_STATEMENT
+#include "gui_operations.def"
+#undef GUI_STATEMENT
+#undef GUI_QUERY

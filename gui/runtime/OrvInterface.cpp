@@ -1,5 +1,6 @@
 #include "OrvInterface.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -8,7 +9,6 @@
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QEvent>
-#include <QMenuBar>
 #include <QScreen>
 #include <QSessionManager>
 #include <QSocketNotifier>
@@ -31,28 +31,11 @@ namespace {
 const char *const DBUS_PATH = "/org/orv/OrvInterface";
 const char *const DBUS_INTERFACE = "org.orv.OrvInterface";
 const char *const DBUS_METHOD = "OrvSendString";
-
-// Option words are found anywhere in the argument, in any case. Only ASCII
-// letters fold: the C library's folding follows the locale Qt set (a Turkish
-// one does not fold "I" to "i").
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-bool has(const char *text, const char *word) {
-    if (!text) return false;
-    for (const char *p = text; *p; ++p) {
-        size_t i = 0;
-        while (word[i] && lowerAscii(p[i]) == lowerAscii(word[i])) ++i;
-        if (!word[i]) return true;
-    }
-    return false;
-}
-
-int clampColour(int value) { return std::clamp(value, 0, 255); }
-
-// Window coordinates as Qt's int pixels, keeping absurd values harmless.
-int pixels(double value) {
-    if (std::isnan(value)) return 0;
-    return static_cast<int>(std::clamp(value, -1e6, 1e6));
-}
+// Events are texts ending in "|": a received text holding one would read as
+// several events, some of them forged. Such a text is refused with this
+// error, and `message send` does not send one; both give SEND_REFUSED.
+const char *const DBUS_REFUSED = "org.orv.OrvInterface.Error.TextHoldsBar";
+constexpr int SEND_REFUSED = 5;
 
 // The message service of a signature: letters and digits are kept, every
 // other byte is written as "_" and two hex digits, behind "org.orv.sig_".
@@ -76,6 +59,13 @@ QtMessageHandler qtHandler = nullptr;
 bool choosingPlatform = false;  // trying the platforms in turn, offscreen last
 void filterMessages(QtMsgType type, const QMessageLogContext &context, const QString &message) {
     if (type == QtWarningMsg && message.startsWith("This plugin does not support")) return;
+    // Without XDG_RUNTIME_DIR Qt uses a folder of its own choosing and says so
+    // on every run; what the program's user sees on standard error is what
+    // the program and the interpreter say.
+    if (type == QtWarningMsg && message.startsWith("QStandardPaths: XDG_RUNTIME_DIR not set")) return;
+    // Without a print system every printer is a PDF file; the page setup
+    // serves those all the same.
+    if (type == QtWarningMsg && message.startsWith("QPageSetupDialog: Cannot be used on non-native printers")) return;
     // A display that cannot be reached is what the offscreen fallback is for;
     // the note about it says enough.
     if (choosingPlatform && (type == QtWarningMsg || type == QtInfoMsg) && context.category &&
@@ -123,7 +113,12 @@ public:
             connection.send(message.createErrorReply(QDBusError::InvalidArgs, "expected one string"));
             return true;
         }
-        application->QueueApplicationEvent("_Scripting:" + arguments.first().toString().toStdString() + "|");
+        const QString text = arguments.first().toString();
+        if (text.contains('|')) {
+            connection.send(message.createErrorReply(DBUS_REFUSED, "a text holding '|' is refused"));
+            return true;
+        }
+        application->QueueApplicationEvent("_Scripting:" + text.toStdString() + "|");
         connection.send(message.createReply());
         return true;
     }
@@ -142,11 +137,23 @@ OrvInterface::OrvInterface(const OrvGuiHost *host)
     connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { QuitRequested(); });
     auto *notifier = new QSocketNotifier(host->wake_fd, QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, [this]() { readWakePipe(); });
+    if (pipe2(queueWake, O_CLOEXEC | O_NONBLOCK) == 0) {
+        auto *work = new QSocketNotifier(queueWake[0], QSocketNotifier::Read, this);
+        connect(work, &QSocketNotifier::activated, this, [this]() {
+            char bytes[64];
+            while (read(queueWake[0], bytes, sizeof bytes) > 0) {
+            }
+            drainQueue();
+        });
+    }
+
     serviceName = serviceFor(host->signature ? host->signature : "application/x-vnd.orv-app");
     startMessaging();
 }
 
 OrvInterface::~OrvInterface() {
+    for (int fd : queueWake)
+        if (fd >= 0) close(fd);
     viewList.DelAll();
     for (OrvWindow *window : windows) delete window;
     windows.clear();
@@ -172,6 +179,7 @@ int OrvInterface::Run() {
 bool OrvInterface::guiEnded() {
     std::lock_guard<std::mutex> hold(lock);
     ended = true;
+    queueClosed = true;
     if (!exitWanted) quitRequested = true;
     if (pending) sem_post(pending);
     return exitWanted;
@@ -228,14 +236,81 @@ void OrvInterface::QuitRequested() {
 // Interpreter thread
 
 void OrvInterface::SetCurrentLineNumber(int line, const char *library) {
+    // Library names live as long as the program: the pointer can travel.
+    issueLine = line;
+    issueLibrary = library;
+}
+
+void OrvInterface::SetMainFileName(const char *name) {
+    std::string copy = name ? name : "";
+    Call(
+        [this, copy]() {
+            mainFileName = copy;
+            currentLibrary = nullptr;
+            return 0;
+        },
+        0);
+}
+
+void OrvInterface::Queue(std::function<void()> f) {
+    if (queueClosed.load(std::memory_order_acquire)) return;
+    size_t at = tail.load(std::memory_order_relaxed);
+    if (at - head.load(std::memory_order_acquire) >= QUEUE_LIMIT) {
+        // The ring is full: the GUI thread empties it while we wait.
+        Flush();
+        if (queueClosed.load(std::memory_order_acquire)) return;
+    }
+    Pending &slot = ring[at % QUEUE_LIMIT];
+    slot.line = issueLine;
+    slot.library = issueLibrary;
+    slot.run = std::move(f);
+    // Sequentially consistent, as the two accesses in drainQueue: either it
+    // sees this slot, or this sees its wake-up taken and sends a new one.
+    tail.store(at + 1);
+    // One wake-up per batch: a byte down a pipe, which takes no lock (a
+    // signal ending the process here leaves nothing taken). A full pipe has
+    // a wake-up in it already.
+    if (!drainPosted.exchange(true) && queueWake[1] >= 0) {
+        const char byte = 1;
+        if (write(queueWake[1], &byte, 1) < 0) {
+        }
+    }
+}
+
+void OrvInterface::Flush() {
+    Call([]() { return 0; }, 0);
+}
+
+void OrvInterface::drainQueue() {
+    // Operations that arrive from now on send a wake-up of their own.
+    drainPosted.store(false);
+    const size_t end = tail.load();
+    // head is read again each time: an operation that runs a nested event
+    // loop may come back here and take the next ones itself.
+    for (size_t at = head.load(std::memory_order_relaxed); at < end; at = head.load(std::memory_order_relaxed)) {
+        Pending &slot = ring[at % QUEUE_LIMIT];
+        std::function<void()> run = std::move(slot.run);
+        slot.run = nullptr;
+        const int line = slot.line;
+        const char *library = slot.library;
+        // The slot is free before the operation runs.
+        head.store(at + 1, std::memory_order_release);
+        // After an error the rest is dropped: the program stops at that line.
+        if (stopping || !run) continue;
+        enterOperation(line, library);
+        run();
+    }
+}
+
+void OrvInterface::enterOperation(int line, const char *library) {
     currentLine = line;
+    if (library == currentLibrary) return;
+    currentLibrary = library;
     if (library && strcmp(library, "main") == 0)
         currentFile = mainFileName;
     else
         currentFile = library ? library : "";
 }
-
-void OrvInterface::SetMainFileName(const char *name) { mainFileName = name ? name : ""; }
 
 const char *OrvInterface::GetMessageString() {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -287,245 +362,80 @@ void OrvInterface::ErrorGen(const char *message) {
 }
 
 // ---------------------------------------------------------------------------
-// Windows
+// Lookups
 
 OrvWindow *OrvInterface::WindowOf(QWidget *view) const {
     return view ? dynamic_cast<OrvWindow *>(view->window()) : nullptr;
 }
 
-void OrvInterface::OpenWindow(const QRect &frame, const char *id, const char *title) {
-    auto *window = new OrvWindow(frame, title, id, this);
-    window->root = new OrvView(QRect(0, 0, frame.width(), frame.height()), id, window);
-    viewList.AddView(id, window->root, 1);
-    window->SetSizeLimits(10, 3000, 10, 3000);
-    windows.push_back(window);
-    window->show();
-    window->layout = -1;
-}
-
-int OrvInterface::CloseWindow(const char *id) {
+QWidget *OrvInterface::LookupView(const char *id, OrvWindow **window) {
     QWidget *view = viewList.GetView(id);
     if (!view) {
         Error(id, "VIEW");
-        return 0;
+        return nullptr;
     }
-    OrvWindow *window = WindowOf(view);
-    if (!window) {
+    OrvWindow *owner = WindowOf(view);
+    if (!owner) {
         ErrorGen("Unable to lock window");
-        return 0;
+        return nullptr;
     }
-    RemoveView(window->root);
-    DrawClear(id, true);
-    viewList.DelTree(window);
-    windows.erase(std::remove(windows.begin(), windows.end(), window), windows.end());
-    window->hide();
-    delete window;
-    return 1;
+    if (window) *window = owner;
+    return view;
 }
 
-void OrvInterface::RemoveView(QWidget *view) {
-    // Unregister everything inside, from any depth, then take the children down.
-    const QList<QWidget *> children = view->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
-    for (QWidget *child : children) {
-        viewList.DelTree(child);
-        if (auto *bar = dynamic_cast<QMenuBar *>(child)) bar->hide();
-        delete child;
-    }
+OrvView *OrvInterface::LookupDrawingView(const char *id, OrvWindow **window) {
+    QWidget *view = LookupView(id, window);
+    if (!view) return nullptr;
+    auto *drawing = dynamic_cast<OrvView *>(view);
+    if (!drawing) Error(id, "VIEW");
+    return drawing;
 }
 
-void OrvInterface::DrawClear(const char *id, bool) {
-    if (auto *view = dynamic_cast<OrvView *>(viewList.GetView(id))) view->ClearDisplayList();
+void OrvInterface::RegisterView(const char *name, QWidget *view) {
+    viewList.AddView(name, view, 1);
+    NameWidget(view, name);
 }
 
-void OrvInterface::WindowClear(const char *id) {
-    QWidget *view = viewList.GetView(id);
-    if (!view) {
-        Error(id, "VIEW");
-        return;
-    }
-    OrvWindow *window = WindowOf(view);
-    if (!window || view == window->root || !view->parentWidget()) {
-        ErrorGen("Unable to lock window");
-        return;
-    }
-    RemoveView(view);
-    DrawClear(id, true);
-    viewList.DelTree(view);
-    delete view;
+void OrvInterface::NameWidget(QWidget *widget, const char *id) {
+    widget->setObjectName(QString::fromUtf8(id ? id : ""));
+    // The id's own bytes, for event texts: not every id is valid UTF-8.
+    widget->setProperty("orvId", QByteArray(id ? id : ""));
+    auto &list = widgetIds[id ? id : ""];
+    std::erase_if(list, [](const QPointer<QWidget> &w) { return w.isNull(); });
+    if (std::find(list.begin(), list.end(), widget) == list.end()) list.emplace_back(widget);
 }
 
-void OrvInterface::WindowShow(const char *id) {
-    QWidget *view = viewList.GetView(id);
-    if (!view) return Error(id, "VIEW");
-    OrvWindow *window = WindowOf(view);
-    if (!window) return ErrorGen("Unable to lock window");
-    window->setUpdatesEnabled(true);
-}
-
-void OrvInterface::WindowHide(const char *id) {
-    QWidget *view = viewList.GetView(id);
-    if (!view) return Error(id, "VIEW");
-    OrvWindow *window = WindowOf(view);
-    if (!window) return ErrorGen("Unable to lock window");
-    window->setUpdatesEnabled(false);
-}
-
-void OrvInterface::WindowSet(const char *option, const char *value, const char *id) {
-    QWidget *view = viewList.GetView(id);
-    if (!view) return Error(id, "VIEW");
-    OrvWindow *window = WindowOf(view);
-    if (!window) return ErrorGen("Unable to lock window");
-    if (has(option, "Flags")) {
-        int flags = 0;
-        if (!has(value, "Reset")) {
-            static const struct {
-                const char *word;
-                int flag;
-            } words[] = {{"Not-Movable", OrvWindow::NotMovable},
-                         {"Not-Closable", OrvWindow::NotClosable},
-                         {"Not-Zoomable", OrvWindow::NotZoomable},
-                         {"Not-Minimizable", OrvWindow::NotMinimizable},
-                         {"Not-H-Resizable", OrvWindow::NotHResizable},
-                         {"Not-V-Resizable", OrvWindow::NotVResizable},
-                         {"Accept-First-Click", OrvWindow::AcceptFirstClick},
-                         {"No-Workspace-Activation", OrvWindow::NoWorkspaceActivation}};
-            for (const auto &w : words)
-                if (has(value, w.word)) flags |= w.flag;
+QWidget *OrvInterface::FindWidget(const char *id, OrvWindow **window) {
+    if (!id) return nullptr;
+    auto it = widgetIds.find(id);
+    if (it == widgetIds.end()) return nullptr;
+    auto &list = it->second;
+    std::erase_if(list, [](const QPointer<QWidget> &w) { return w.isNull(); });
+    // Of the widgets with this id, the one inside the earliest registered
+    // view wins; a widget inside no registered view is not found.
+    QWidget *best = nullptr;
+    long bestPosition = 0;
+    for (const QPointer<QWidget> &candidate : list) {
+        if (!WindowOf(candidate)) continue;
+        long position = -1;
+        for (QWidget *w = candidate; w; w = w->parentWidget()) {
+            long p = viewList.Position(w);
+            if (p >= 0 && (position < 0 || p < position)) position = p;
         }
-        window->SetFlags(flags);
-    } else if (has(option, "Look")) {
-        static const struct {
-            const char *word;
-            OrvWindow::Look look;
-        } looks[] = {{"Document", OrvWindow::Document}, {"Titled", OrvWindow::Titled},
-                     {"Floating", OrvWindow::Floating}, {"Modal", OrvWindow::Modal},
-                     {"Bordered", OrvWindow::Bordered}, {"No-Border", OrvWindow::NoBorder}};
-        for (const auto &l : looks)
-            if (has(value, l.word)) {
-                window->SetLook(l.look);
-                break;
-            }
-    } else if (has(option, "Feel")) {
-        static const struct {
-            const char *word;
-            OrvWindow::Feel feel;
-        } feels[] = {{"Normal", OrvWindow::Normal},
-                     {"Modal-App", OrvWindow::ModalApp},
-                     {"Modal-All", OrvWindow::ModalAll},
-                     {"Floating-App", OrvWindow::FloatingApp},
-                     {"Floating-All", OrvWindow::FloatingAll}};
-        for (const auto &f : feels)
-            if (has(value, f.word)) {
-                window->SetFeel(f.feel);
-                break;
-            }
-    } else if (has(option, "Title")) {
-        window->setWindowTitle(QString::fromUtf8(value));
-    } else {
-        ErrorGen("Unknown option");
-    }
-}
-
-void OrvInterface::WindowSet(const char *option, const char *id) {
-    QWidget *view = viewList.GetView(id);
-    if (!view) return Error(id, "VIEW");
-    OrvWindow *window = WindowOf(view);
-    if (!window) return ErrorGen("Unable to lock window");
-    if (has(option, "maximize")) {
-        if (window->isMaximized())
-            window->showNormal();
-        else
-            window->showMaximized();
-    } else if (has(option, "minimize")) {
-        if (window->isMinimized())
-            window->showNormal();
-        else
-            window->showMinimized();
-    } else if (has(option, "deactivate")) {
-        // Qt cannot hand the focus away on its own; the window gives up its focus widget.
-        if (QWidget *focus = window->focusWidget()) focus->clearFocus();
-    } else if (has(option, "activate")) {
-        window->raise();
-        window->activateWindow();
-    } else {
-        ErrorGen("Unknown option");
-    }
-}
-
-void OrvInterface::WindowSet(const char *option, int r, int g, int b, const char *id) {
-    QWidget *view = viewList.GetView(id);
-    if (!view) return Error(id, "VIEW");
-    if (!WindowOf(view)) return ErrorGen("Unable to lock window");
-    QColor colour(clampColour(r), clampColour(g), clampColour(b), std::clamp(drawAlpha, 0, 255));
-    auto *orvView = dynamic_cast<OrvView *>(view);
-    if (has(option, "BGColor")) {
-        if (orvView) {
-            orvView->SetViewColor(colour);
-        } else {
-            QPalette palette = view->palette();
-            palette.setColor(view->backgroundRole(), colour);
-            view->setPalette(palette);
-            view->setAutoFillBackground(true);
-            view->update();
+        if (position >= 0 && (!best || position < bestPosition)) {
+            best = candidate;
+            bestPosition = position;
         }
-    } else if (has(option, "HighColor") || has(option, "LowColor")) {
-        if (!orvView) return Error(id, "VIEW");
-        bool high = has(option, "HighColor");
-        orvView->alphaMode = colour.alpha() != 255;
-        orvView->AddItem({high ? OrvView::Item::HighColor : OrvView::Item::LowColor, colour});
-    } else {
-        ErrorGen("Unknown option");
     }
-}
-
-void OrvInterface::WindowSet(const char *option, double x, double y, const char *id) {
-    QWidget *view = viewList.GetView(id);
-    if (!view) return Error(id, "VIEW");
-    OrvWindow *window = WindowOf(view);
-    if (!window) return ErrorGen("Unable to lock window");
-    int minW, maxW, minH, maxH;
-    window->GetSizeLimits(&minW, &maxW, &minH, &maxH);
-    if (has(option, "ResizeTo")) {
-        window->resize(pixels(x), pixels(y));
-    } else if (has(option, "MoveTo")) {
-        window->move(pixels(x), pixels(y));
-    } else if (has(option, "MinimumTo")) {
-        window->SetSizeLimits(pixels(x), maxW, pixels(y), maxH);
-    } else if (has(option, "MaximumTo")) {
-        window->SetSizeLimits(minW, pixels(x), minH, pixels(y));
-    } else {
-        ErrorGen("Unknown option");
-    }
-}
-
-int OrvInterface::WindowGet(const char *id, const char *option) {
-    QWidget *view = viewList.GetView(id);
-    if (!view) {
-        Error(id, "VIEW");
-        return -1;
-    }
-    OrvWindow *window = WindowOf(view);
-    if (!window) {
-        ErrorGen("Unable to lock window");
-        return -1;
-    }
-    int minW, maxW, minH, maxH;
-    window->GetSizeLimits(&minW, &maxW, &minH, &maxH);
-    if (has(option, "position-x")) return window->frameGeometry().x();
-    if (has(option, "position-y")) return window->frameGeometry().y();
-    if (has(option, "minimum-width")) return minW;
-    if (has(option, "minimum-height")) return minH;
-    if (has(option, "maximum-width")) return maxW;
-    if (has(option, "maximum-height")) return maxH;
-    if (has(option, "width")) return window->width();
-    if (has(option, "height")) return window->height();
-    return -1;
+    if (best && window) *window = WindowOf(best);
+    return best;
 }
 
 // ---------------------------------------------------------------------------
 // Messages between programs and desktop values
 
 int OrvInterface::MessageSend(const char *signature, const char *text) {
+    if (text && strchr(text, '|')) return SEND_REFUSED;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return 1;
     std::string service = serviceFor(signature ? signature : "");
@@ -538,6 +448,7 @@ int OrvInterface::MessageSend(const char *signature, const char *text) {
     QDBusMessage reply = bus.call(call, QDBus::BlockWithGui, std::numeric_limits<int>::max());
     if (reply.type() == QDBusMessage::ReplyMessage) return 0;
     QString name = reply.errorName();
+    if (name == DBUS_REFUSED) return SEND_REFUSED;
     if (name == "org.freedesktop.DBus.Error.ServiceUnknown" || name == "org.freedesktop.DBus.Error.NameHasNoOwner" ||
         name == "org.freedesktop.DBus.Error.Disconnected" || name == "org.freedesktop.DBus.Error.InvalidArgs")
         return 1;
@@ -554,13 +465,8 @@ int OrvInterface::DesktopParam(bool width) {
     return width ? screen->geometry().width() : screen->geometry().height();
 }
 
-int OrvInterface::MenuHeight() {
-    QMenuBar bar;
-    bar.addMenu("X");
-    return bar.sizeHint().height();
-}
-
-int OrvInterface::ScrollbarWidth() { return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent); }
+// What programs lay out by: the same on every style.
+int OrvInterface::ScrollbarWidth() { return 14; }
 
 // ---------------------------------------------------------------------------
 // Entry from the interpreter executable

@@ -1,66 +1,54 @@
 #include "OrvList.h"
 
-#include <cstdio>
-#include <cstring>
+#include <algorithm>
 
 void OrvList::AddView(const char *name, QWidget *view, int type) {
-    names.emplace_back(name ? name : "");
-    views.push_back(view);
-    types.push_back(type);
-}
-
-int OrvList::ViewNum(const char *name) const {
-    if (!name) return -1;
-    for (size_t i = 0; i < names.size(); ++i)
-        if (names[i] == name) return static_cast<int>(i);
-    return -1;
+    entries.push_back({name ? name : "", view, view, type, nextSerial++});
+    Iterator entry = std::prev(entries.end());
+    byName[entry->name].push_back(entry);
+    byView[view].push_back(entry);
 }
 
 QWidget *OrvList::GetView(const char *name) const {
-    int i = ViewNum(name);
-    return i < 0 ? nullptr : views[i];
+    if (!name) return nullptr;
+    auto it = byName.find(name);
+    return it == byName.end() ? nullptr : it->second.front()->view.data();
 }
 
-int OrvList::GetType(const char *name) const {
-    int i = ViewNum(name);
-    return i < 0 ? 0 : types[i];
+long OrvList::Position(QWidget *view) const {
+    auto it = byView.find(view);
+    return it == byView.end() ? -1 : it->second.front()->serial;
+}
+
+void OrvList::erase(Iterator entry) {
+    auto drop = [entry](auto &index, const auto &key) {
+        auto it = index.find(key);
+        if (it == index.end()) return;
+        std::erase(it->second, entry);
+        if (it->second.empty()) index.erase(it);
+    };
+    drop(byName, entry->name);
+    drop(byView, entry->key);
+    entries.erase(entry);
 }
 
 void OrvList::DelView(const char *name) {
-    int i = ViewNum(name);
-    if (i < 0) return;
-    names.erase(names.begin() + i);
-    views.erase(views.begin() + i);
-    types.erase(types.begin() + i);
+    if (!name) return;
+    auto it = byName.find(name);
+    if (it != byName.end()) erase(it->second.front());
 }
 
 void OrvList::DelAll() {
-    names.clear();
-    views.clear();
-    types.clear();
-}
-
-QWidget *OrvList::ItemAt(int index) const { return index >= 0 && index < CountItems() ? views[index] : nullptr; }
-
-const char *OrvList::NameAt(int index) const {
-    return index >= 0 && index < CountItems() ? names[index].c_str() : nullptr;
-}
-
-void OrvList::PrintOut() const {
-    printf("\n");
-    for (const std::string &name : names) printf("\t%s\n", name.c_str());
-    printf("\n");
+    entries.clear();
+    byName.clear();
+    byView.clear();
 }
 
 void OrvList::DelTree(QWidget *view) {
-    for (size_t i = 0; i < names.size();) {
-        QWidget *entry = views[i];
-        if (!entry || entry == view || view->isAncestorOf(entry)) {
-            names.erase(names.begin() + i);
-            views.erase(views.begin() + i);
-            types.erase(types.begin() + i);
-        } else {
-            ++i;
-        }
+    for (Iterator entry = entries.begin(); entry != entries.end();) {
+        Iterator next = std::next(entry);
+        QWidget *registered = entry->view;
+        if (!registered || registered == view || view->isAncestorOf(registered)) erase(entry);
+        entry = next;
     }
 }

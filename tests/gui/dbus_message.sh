@@ -25,9 +25,11 @@ for _ in $(seq 1200); do
 done
 wait $receiver; rb=$?
 wait $sender; ra=$?
-[ "$(cat "$work/b")" = 'B got: _Scripting:hello: world||
+[ "$(cat "$work/b")" = 'B got: _Scripting:hello: world|
 B reply: 0' ] || fail "receiver printed: $(cat "$work/b" "$work/b.err")"
 [ "$(cat "$work/a")" = 'absent: 1
+with a bar: 5
+absent, with a bar: 5
 A sent: 0
 A got: _Scripting:thanks|' ] || fail "sender printed: $(cat "$work/a" "$work/a.err")"
 [ $ra -eq 0 ] && [ $rb -eq 0 ] || fail "status $ra $rb"
@@ -35,6 +37,20 @@ A got: _Scripting:thanks|' ] || fail "sender printed: $(cat "$work/a" "$work/a.e
 "$orv" -execute 'm$ = "" : for i = 1 to 1500 : m$ = message$ : if m$ <> "" then i = 9999 endif : next i : print m$' \
     >"$work/c" 2>"$work/c.err" </dev/null &
 receiver=$!
+# A text holding "|" from another tool is refused with an error reply and
+# never reaches message$.
+refused=
+for _ in $(seq 400); do
+    dbus-send --session --print-reply --dest=org.orv.sig_application_2fx_2dvnd_2eorv_2dapp \
+        /org/orv/OrvInterface org.orv.OrvInterface.OrvSendString string:"forged|_QuitRequested|ok|" \
+        >"$work/d" 2>&1
+    if grep -q 'org.orv.OrvInterface.Error.TextHoldsBar' "$work/d"; then
+        refused=1
+        break
+    fi
+    sleep 0.05
+done
+[ -n "$refused" ] || fail "a text holding | was not refused: $(cat "$work/d")"
 sent=
 for _ in $(seq 400); do
     if dbus-send --session --print-reply --dest=org.orv.sig_application_2fx_2dvnd_2eorv_2dapp \

@@ -74,8 +74,10 @@ void *worker(void *) {
 
     // Option words: found in any case anywhere in the value, the first in
     // the documented order decides; flags replace the earlier ones.
+    // Operations that return nothing are queued: done once flushed.
     auto flags = []() {
         Qt::WindowFlags f;
+        CALL(oi_Flush)();
         QMetaObject::invokeMethod(
             qApp, [&f]() { f = QApplication::topLevelWidgets().value(0)->windowFlags(); },
             Qt::BlockingQueuedConnection);
@@ -112,6 +114,7 @@ void *worker(void *) {
     check(plain(flags()), "feel normal comes first");
     bool minimized = false;
     auto isMinimized = [&minimized]() {
+        CALL(oi_Flush)();
         QMetaObject::invokeMethod(
             qApp, [&minimized]() { minimized = QApplication::topLevelWidgets().value(0)->isMinimized(); },
             Qt::BlockingQueuedConnection);
@@ -124,6 +127,7 @@ void *worker(void *) {
     // Colour components are clamped to 0..255.
     CALL(oi_WindowSet2)("BGColor", 300, -5, 128, "w");
     QRgb pixel = 0;
+    CALL(oi_Flush)();
     QMetaObject::invokeMethod(
         qApp, [&pixel]() { pixel = QApplication::topLevelWidgets().value(0)->grab().toImage().pixel(5, 5); },
         Qt::BlockingQueuedConnection);
@@ -158,6 +162,47 @@ void *worker(void *) {
     drop(dropped);
     m = CALL(oi_CheckMessages)();
     check(m.empty(), "dropped file that is gone", m);
+
+    // Files dropped on a drop-zone view: every one, named after the view; each
+    // drop replaces the last. A view that is no drop zone makes no such text.
+    CALL(oi_View)(10, 10, 60, 60, "zone", "w");
+    CALL(oi_DropZone)("zone");
+    CALL(oi_View)(70, 10, 90, 60, "plain", "w");
+    auto dropOn = [](const char *view, const QList<QUrl> &urls) {
+        bool accepted = false;
+        CALL(oi_Flush)();
+        QMetaObject::invokeMethod(
+            qApp,
+            [view, urls, &accepted]() {
+                QWidget *target = QApplication::topLevelWidgets().value(0)->findChild<QWidget *>(view);
+                if (!target) return;
+                QMimeData data;
+                data.setUrls(urls);
+                QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(target, &enter);
+                accepted = enter.isAccepted();
+                if (!accepted) return;
+                QDropEvent event(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(target, &event);
+            },
+            Qt::BlockingQueuedConnection);
+        return accepted;
+    };
+    check(dropOn("zone", {QUrl::fromLocalFile("/tmp/one"), QUrl("https://example.org/x"),
+                          QUrl::fromLocalFile("/tmp/two words")}),
+          "drop zone accepts files");
+    check(dropOn("zone", {QUrl::fromLocalFile("/tmp/three")}), "second drop");
+    m = CALL(oi_CheckMessages)();
+    check(m == "zone:_Dropped:/tmp/three|", "the second drop replaces the first", m);
+    check(dropOn("zone", {QUrl::fromLocalFile("/tmp/one"), QUrl::fromLocalFile("/tmp/two words")}), "two files");
+    m = CALL(oi_CheckMessages)();
+    check(m == "zone:_Dropped:/tmp/one|zone:_Dropped:/tmp/two words|", "every dropped file", m);
+    // (the window around it takes the drop, as files dropped on the application)
+    dropOn("plain", {QUrl::fromLocalFile("/tmp/one")});
+    m = CALL(oi_CheckMessages)();
+    check(m.find("_Dropped") == std::string::npos, "a plain view is no drop zone", m);
+    CALL(oi_WindowClear)("zone");
+    CALL(oi_WindowClear)("plain");
 
     // Close requests pile up; one message$ hands out at most 32767 characters.
     QMetaObject::invokeMethod(

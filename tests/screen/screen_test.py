@@ -190,15 +190,16 @@ class Pane:
 
     # ---- running programs -----------------------------------------------
 
-    def start(self, program, args="", pipe=""):
-        """Types the command line that runs program; its standard error goes
-        to a file. The terminal settings are saved before and after."""
+    def start(self, program, args="", pipe="", words=""):
+        """Types the command line that runs program (with the program's own
+        words); its standard error goes to a file. The terminal settings are
+        saved before and after."""
         self.runs += 1
         n = self.runs
         self.prog = f"prog{n}"
         with open(os.path.join(self.dir, self.prog + ".orv"), "w") as f:
             f.write(program)
-        self.type(f"clear; stty -a > before{n}.txt; {self.orv} {args} {self.prog}.orv 2> err{n}.txt {pipe}; "
+        self.type(f"clear; stty -a > before{n}.txt; {self.orv} {args} {self.prog}.orv {words} 2> err{n}.txt {pipe}; "
                   f"echo EXIT=$? > status{n}.txt")
         self.keys("Enter")
 
@@ -793,6 +794,36 @@ def scenario_input(orv):
         expect(rows[0].rstrip() == "", f"row 0 should have scrolled away: {rows[0]!r}")
         p.keys("x")
         p.finish()
+    finally:
+        p.close()
+
+
+def scenario_example_slide(orv):
+    """The example game examples/slide.orv, played: the practice board is
+    solved with three arrow keys, a new shuffled game starts, q ends it."""
+    with open(os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "..", "examples",
+                           "slide.orv")) as f:
+        program = f.read()
+    p = Pane(orv, "slide")
+    try:
+        p.start(program, words="practice")
+        p.wait_text("S L I D E")
+        p.wait_text("moves: 0")
+        lines = p.lines()
+        expect(not any("Solved" in line for line in lines), "the practice board is solved before a move")
+        for count, key in enumerate(["Up", "Left", "Up"], 1):
+            p.keys(key)
+            p.wait_text(f"moves: {count}")
+        p.wait_text("Solved in 3 move(s)!")
+        # The solved board: 1 to 15 in order, the gap last.
+        rows = [line for line in p.lines() if re.search(r"\b1  +2  +3  +4\b", line)]
+        expect(rows, f"no solved first row on the screen:\n{p.text()}")
+        p.type("n")
+        p.wait_text("moves: 0")
+        p.wait_for(lambda: "Solved" not in p.text(), "the solved message to go")
+        p.type("q")
+        p.finish(prompt=False)
+        expect(p.stderr() == "", f"standard error: {p.stderr()}")
     finally:
         p.close()
 

@@ -17,15 +17,13 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "bridge.h"
 #include "orv.h"
 
 #ifndef ORV_GUI_INSTALL_DIR
 #define ORV_GUI_INSTALL_DIR "/usr/local/lib/orv"
-#endif
-#ifndef ORV_GUI_BUILD_DIR
-#define ORV_GUI_BUILD_DIR "."
 #endif
 
 namespace {
@@ -86,8 +84,12 @@ void gui_ready(const char *platform, int fallback) {
     process_exit(-1);
 }
 
-// The module lives beside the executable (build tree), in the installed
-// library folder, or where this build put it.
+// The module is searched only in places that belong to this executable:
+// beside it (the build tree, or a folder holding both), in its ../lib/orv
+// (an installed orv), and in the library folder of the prefix it was built
+// for (a bound program copied elsewhere). The first candidate that exists is
+// the one: if it cannot be loaded, that is reported, never passed over for
+// a later one.
 void *load_module(std::string *failure) {
     std::string directory;
     char self[4096];
@@ -97,15 +99,25 @@ void *load_module(std::string *failure) {
         char *slash = strrchr(self, '/');
         if (slash) directory.assign(self, static_cast<size_t>(slash - self));
     }
-    std::string candidates[] = {directory + "/" + MODULE_NAME, directory + "/../lib/orv/" + MODULE_NAME,
-                                std::string(ORV_GUI_INSTALL_DIR) + "/" + MODULE_NAME,
-                                std::string(ORV_GUI_BUILD_DIR) + "/" + MODULE_NAME};
-    for (const std::string &path : candidates) {
-        if (access(path.c_str(), R_OK) != 0) continue;
-        if (void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) return handle;
-        if (failure->empty()) *failure = dlerror();
+    std::vector<std::string> candidates;
+    if (!directory.empty()) {
+        candidates.push_back(directory + "/" + MODULE_NAME);
+        candidates.push_back(directory + "/../lib/orv/" + MODULE_NAME);
     }
-    if (failure->empty()) *failure = std::string(MODULE_NAME) + " not found";
+    candidates.push_back(std::string(ORV_GUI_INSTALL_DIR) + "/" + MODULE_NAME);
+    for (const std::string &path : candidates) {
+        if (access(path.c_str(), F_OK) != 0) continue;
+        if (void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) return handle;
+        // The loader's reason names the file as a rule; where not, it is added.
+        const char *reason = dlerror();
+        *failure = reason ? reason : "cannot be loaded";
+        if (failure->find(path) == std::string::npos) *failure = path + ": " + *failure;
+        return nullptr;
+    }
+    *failure = std::string(MODULE_NAME) + " not found";
+    if (!directory.empty())
+        *failure += " beside the executable (" + directory + "), in " + directory + "/../lib/orv or";
+    *failure += " in " + std::string(ORV_GUI_INSTALL_DIR);
     return nullptr;
 }
 
@@ -233,9 +245,10 @@ void run_interpreter(void (*body)()) {
 int main(int argc, char **argv) {
     // A closed standard stream would hand its number to the next file opened
     // (the wake pipe, or the program), and program input would then read
-    // from that.
+    // from that. Closed standard output stays unwritable (/dev/null opened
+    // for reading), so that output to it fails as it would on the closed one.
     for (int fd = 0; fd <= 2; ++fd)
-        if (fcntl(fd, F_GETFD) == -1) open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (fcntl(fd, F_GETFD) == -1) open("/dev/null", fd == 2 ? O_WRONLY : O_RDONLY);
     arguments = {argc, argv};
     main_thread = pthread_self();
     main_process = getpid();
