@@ -123,6 +123,10 @@ struct Command {
     // command names, or a PUSHSYMLIST's number of slots; -1 for none.
     int frame_slot;
     unsigned seen;
+    // The storage of the global variable a command of a subroutine names,
+    // when no local of the subroutine can have its name: found once and
+    // taken again after each CLEARREFS instead of searching by name.
+    void *global;
 };
 
 // One entry of the value stack. The stack grows towards `prev`.

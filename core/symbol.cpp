@@ -160,15 +160,40 @@ Symbol *lookup(const char *key, const char *name, int type, SymbolSearch mode) {
 // forgets it). A parameter's slot is never empty when the body runs.
 inline bool may_keep(const Command *cmd) { return cmd->frame_slot < 0 || cmd->frame_slot >= cmd->frame->entry_slots; }
 
+// A command of a subroutine whose name no local of the subroutine has (it
+// has a frame but no slot) can only ever find the global: a call's symbol
+// list holds the subroutine's parameters, locals and statics, all of which
+// have slots, and global symbols stay where they are for the whole run. So
+// the storage found the first time is kept in `global`, and each search
+// after a CLEARREFS takes it at once. The symbol found must lie in the
+// global list itself, with nothing of its name in the call's list.
+inline bool finds_only_globals(const Command *cmd) {
+    return cmd->frame && cmd->frame_slot < 0 && symhead != symroot && symhead->owner == cmd->frame && !debugging();
+}
+
+void keep_global(Command *cmd, int type, const void *storage) {
+    const char *key = command_key(cmd);
+    int visited = 0;
+    if (!key || find_in(symhead, key, type, visited)) return;
+    Symbol *symbol = find_in(symroot, key, type, visited);
+    if (!symbol || symbol->link) return;
+    if (storage == (type == sySTRING ? static_cast<const void *>(&symbol->pointer) : &symbol->value))
+        cmd->global = const_cast<void *>(storage);
+}
+
 __attribute__((noinline)) double *search_number(Command *cmd) {
+    if (void *global = cmd->global) return static_cast<double *>(cmd->symbol = global);
     double *storage = &lookup(command_key(cmd), cmd->name, syNUMBER, gsMAKE_GLOBAL)->value;
     if (may_keep(cmd)) cmd->symbol = storage;
+    if (finds_only_globals(cmd)) keep_global(cmd, syNUMBER, storage);
     return storage;
 }
 
 __attribute__((noinline)) char **search_string(Command *cmd) {
+    if (void *global = cmd->global) return static_cast<char **>(cmd->symbol = global);
     char **storage = reinterpret_cast<char **>(&lookup(command_key(cmd), cmd->name, sySTRING, gsMAKE_GLOBAL)->pointer);
     if (may_keep(cmd)) cmd->symbol = storage;
+    if (finds_only_globals(cmd)) keep_global(cmd, sySTRING, storage);
     return storage;
 }
 
@@ -534,7 +559,8 @@ Command *assign_slots(Command *push) {
     for (Command *cmd = push; cmd != end; cmd = cmd->next) {
         int type = variable_type(cmd);
         if (count && type >= 0 && cmd->name) cmd->frame_slot = slot_of(locals, count, cmd, type);
-        if (cmd->frame_slot >= 0 || cmd->type == cCLEARREFS) cmd->frame = frame;
+        // A variable of no local's name is marked too: it reaches a global.
+        if (cmd->frame_slot >= 0 || cmd->type == cCLEARREFS || (type >= 0 && cmd->name)) cmd->frame = frame;
     }
     push->frame = frame;
     push->frame_slot = count;
@@ -703,6 +729,9 @@ void drop_frame_slots() {
     for (Command *cmd = cmdroot; cmd && cmd != cmdhead; cmd = cmd->next)
         if (cmd->frame_slot >= 0 && cmd->type != cPUSHSYMLIST) keep_as_searched(cmd);
     for (Command *cmd = cmdroot; cmd && cmd != cmdhead; cmd = cmd->next) {
+        // Globals are searched for again, as the trace shows every search.
+        if (cmd->frame_slot < 0 && cmd->type != cCLEARREFS) cmd->frame = nullptr;
+        cmd->global = nullptr;
         cmd->frame_slot = -1;
         if (cmd->type == cCLEARREFS) cmd->aux = 0;
     }
@@ -734,7 +763,14 @@ inline void fill_slot(const Command *cmd, Symbol *symbol) {
 void makelocal(Command *cmd) {
     if (!cmd->name) return;
     const char *key = command_key(cmd);
-    if (lookup(key, cmd->name, cmd->count, gsFIND_LOCAL)) {
+    // In its own call's list the name's symbol is there exactly when its
+    // slot is filled (parameters, locals and statics fill their slot when
+    // made), so the slot answers what the search of the list would.
+    int slot = cmd->frame_slot;
+    bool made = slot >= 0 && symhead->owner == cmd->frame && slot < symhead->slot_count
+                    ? symhead->slots[slot] != nullptr
+                    : lookup(key, cmd->name, cmd->count, gsFIND_LOCAL) != nullptr;
+    if (made) {
         errorf(ERROR, "local variable '%s' already defined within this subroutine", strip(cmd->name));
         return;
     }
