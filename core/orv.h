@@ -341,6 +341,9 @@ enum SymbolSearch {
     gsFIND_LOCAL = 4,      // the innermost list; null
 };
 Symbol *get_sym(const char *name, int type, SymbolSearch mode);
+// Keeps the global array an element command of a subroutine found, when no
+// call of the subroutine can have an array of its name.
+void keep_global_array(Command *cmd, Symbol *symbol);
 Symbol *create_symbol(int type, const char *name);
 void link_symbols(Symbol *symbol, Symbol *target);
 void pushsymlist();

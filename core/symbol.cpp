@@ -177,8 +177,10 @@ void keep_global(Command *cmd, int type, const void *storage) {
     if (!key || find_in(symhead, key, type, visited)) return;
     Symbol *symbol = find_in(symroot, key, type, visited);
     if (!symbol || symbol->link) return;
-    if (storage == (type == sySTRING ? static_cast<const void *>(&symbol->pointer) : &symbol->value))
-        cmd->global = const_cast<void *>(storage);
+    const void *kept = type == syARRAY    ? static_cast<const void *>(symbol)
+                       : type == sySTRING ? static_cast<const void *>(&symbol->pointer)
+                                          : &symbol->value;
+    if (storage == kept) cmd->global = const_cast<void *>(storage);
 }
 
 __attribute__((noinline)) double *search_number(Command *cmd) {
@@ -218,6 +220,10 @@ Symbol *make_symbol(int type, const char *key, const char *name) {
 }
 
 }  // namespace
+
+void keep_global_array(Command *cmd, Symbol *symbol) {
+    if (finds_only_globals(cmd) && symbol->pointer) keep_global(cmd, syARRAY, symbol);
+}
 
 Symbol *create_symbol(int type, const char *name) { return make_symbol(type, nullptr, name); }
 
@@ -552,6 +558,17 @@ Command *assign_slots(Command *push) {
         }
         locals[count++] = FrameLocal{cmd->name, plain_length(cmd), type};
     }
+    // Array names a call's list can hold: parameters, locals and statics.
+    const char **arrays = nullptr;
+    int array_count = 0;
+    for (Command *cmd = push; cmd != end; cmd = cmd->next) {
+        bool declares = cmd->type == cARRAYLINK ||
+                        ((cmd->type == cMAKELOCAL || cmd->type == cMAKESTATIC) && cmd->count == syARRAY) ||
+                        (cmd->type == cDIM && (cmd->aux == 'd' || cmd->aux == 's'));
+        if (!declares || !cmd->name) continue;
+        arrays = static_cast<const char **>(my_realloc(arrays, sizeof(const char *) * (array_count + 1)));
+        arrays[array_count++] = cmd->name;
+    }
     SubFrame *frame = static_cast<SubFrame *>(my_malloc(sizeof(SubFrame)));
     frame->clears = 1;  // above every command's `seen`
     frame->entry_slots = entry_slots < 0 ? 0 : entry_slots;
@@ -561,7 +578,20 @@ Command *assign_slots(Command *push) {
         if (count && type >= 0 && cmd->name) cmd->frame_slot = slot_of(locals, count, cmd, type);
         // A variable of no local's name is marked too: it reaches a global.
         if (cmd->frame_slot >= 0 || cmd->type == cCLEARREFS || (type >= 0 && cmd->name)) cmd->frame = frame;
+        // So is an element of an array of a name no parameter, local or
+        // static of the subroutine has (the name of a static is compared up
+        // to its '@').
+        bool element =
+            cmd->type == cDOARRAY || cmd->type == cFUNCTION_OR_ARRAY || cmd->type == cSTRINGFUNCTION_OR_ARRAY;
+        bool declared = false;
+        for (int i = 0; element && cmd->name && i < array_count && !declared; ++i) {
+            size_t length = strcspn(arrays[i], "@");
+            declared =
+                strncmp(arrays[i], cmd->name, length) == 0 && (cmd->name[length] == '\0' || cmd->name[length] == '@');
+        }
+        if (element && cmd->name && !declared) cmd->frame = frame;
     }
+    my_free(arrays);
     push->frame = frame;
     push->frame_slot = count;
     my_free(locals);
