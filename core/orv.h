@@ -171,7 +171,7 @@ struct SymbolList {
 // What the run knows of a subroutine with frame slots.
 struct SubFrame {
     unsigned clears;    // CLEARREFS run (or skipped) in its calls so far
-    int entry_slots;    // slots made by its entry: numparams and the parameters
+    int entry_slots;    // slots filled before the body runs: numparams, the parameters, the first locals
     FrameShape *shape;  // the entry when a call can make the frame at once
 };
 

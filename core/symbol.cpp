@@ -545,18 +545,29 @@ Command *assign_slots(Command *push) {
     if (end == cmdhead) return end;
     FrameLocal *locals = nullptr;
     int count = 0, room = 0, entry_slots = -1;
+    // The locals declared right after the entry, before any other command,
+    // are made in every call before anything else of the body can run (the
+    // body is entered only there): like the parameters, their slots are
+    // never empty when a command of the body reads them.
+    bool opening = false;
     for (Command *cmd = push; cmd != end; cmd = cmd->next) {
         // The entry ends with the check of the free entry and its POP.
-        if (entry_slots < 0 && cmd->type == cPOP && cmd->prev->type == cREQUIRE && cmd->prev->count == stFREE)
+        if (entry_slots < 0 && cmd->type == cPOP && cmd->prev->type == cREQUIRE && cmd->prev->count == stFREE) {
             entry_slots = count;
+            opening = true;
+            continue;
+        }
         bool declares = cmd->type == cMAKELOCAL || cmd->type == cMAKESTATIC || cmd->type == cNUMPARAM;
         int type = variable_type(cmd);
+        bool first_locals = opening && cmd->type == cMAKELOCAL && type >= 0 && cmd->name;
+        opening = first_locals;
         if (!declares || type < 0 || !cmd->name || slot_of(locals, count, cmd, type) >= 0) continue;
         if (count == room) {
             room = room ? room * 2 : 8;
             locals = static_cast<FrameLocal *>(my_realloc(locals, sizeof(FrameLocal) * room));
         }
         locals[count++] = FrameLocal{cmd->name, plain_length(cmd), type};
+        if (first_locals) entry_slots = count;
     }
     // Array names a call's list can hold: parameters, locals and statics.
     const char **arrays = nullptr;
