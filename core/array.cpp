@@ -199,7 +199,10 @@ void doarray(Command *cmd) {
     Symbol *symbol = static_cast<Symbol *>(cmd->symbol);
     int mode = cmd->aux;
     bool string_mode = mode >= 2;
-    if (!symbol) {
+    if (!symbol && cmd->global) {
+        symbol = static_cast<Symbol *>(cmd->global);
+        cmd->symbol = symbol;
+    } else if (!symbol) {
         symbol = get_sym(cmd->name, syARRAY, gsFIND);
         Array *found = symbol ? static_cast<Array *>(symbol->pointer) : nullptr;
         if (!found || (found->kind == 's') != string_mode) {
@@ -207,6 +210,7 @@ void doarray(Command *cmd) {
             return;
         }
         cmd->symbol = symbol;
+        keep_global_array(cmd, symbol);
     }
     Array *array = static_cast<Array *>(symbol->pointer);
     bool write = mode == 1 || mode == 3;

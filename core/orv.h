@@ -123,6 +123,10 @@ struct Command {
     // command names, or a PUSHSYMLIST's number of slots; -1 for none.
     int frame_slot;
     unsigned seen;
+    // The storage of the global variable a command of a subroutine names,
+    // when no local of the subroutine can have its name: found once and
+    // taken again after each CLEARREFS instead of searching by name.
+    void *global;
 };
 
 // One entry of the value stack. The stack grows towards `prev`.
@@ -167,7 +171,7 @@ struct SymbolList {
 // What the run knows of a subroutine with frame slots.
 struct SubFrame {
     unsigned clears;    // CLEARREFS run (or skipped) in its calls so far
-    int entry_slots;    // slots made by its entry: numparams and the parameters
+    int entry_slots;    // slots filled before the body runs: numparams, the parameters, the first locals
     FrameShape *shape;  // the entry when a call can make the frame at once
 };
 
@@ -337,6 +341,9 @@ enum SymbolSearch {
     gsFIND_LOCAL = 4,      // the innermost list; null
 };
 Symbol *get_sym(const char *name, int type, SymbolSearch mode);
+// Keeps the global array an element command of a subroutine found, when no
+// call of the subroutine can have an array of its name.
+void keep_global_array(Command *cmd, Symbol *symbol);
 Symbol *create_symbol(int type, const char *name);
 void link_symbols(Symbol *symbol, Symbol *target);
 void pushsymlist();

@@ -160,15 +160,42 @@ Symbol *lookup(const char *key, const char *name, int type, SymbolSearch mode) {
 // forgets it). A parameter's slot is never empty when the body runs.
 inline bool may_keep(const Command *cmd) { return cmd->frame_slot < 0 || cmd->frame_slot >= cmd->frame->entry_slots; }
 
+// A command of a subroutine whose name no local of the subroutine has (it
+// has a frame but no slot) can only ever find the global: a call's symbol
+// list holds the subroutine's parameters, locals and statics, all of which
+// have slots, and global symbols stay where they are for the whole run. So
+// the storage found the first time is kept in `global`, and each search
+// after a CLEARREFS takes it at once. The symbol found must lie in the
+// global list itself, with nothing of its name in the call's list.
+inline bool finds_only_globals(const Command *cmd) {
+    return cmd->frame && cmd->frame_slot < 0 && symhead != symroot && symhead->owner == cmd->frame && !debugging();
+}
+
+void keep_global(Command *cmd, int type, const void *storage) {
+    const char *key = command_key(cmd);
+    int visited = 0;
+    if (!key || find_in(symhead, key, type, visited)) return;
+    Symbol *symbol = find_in(symroot, key, type, visited);
+    if (!symbol || symbol->link) return;
+    const void *kept = type == syARRAY    ? static_cast<const void *>(symbol)
+                       : type == sySTRING ? static_cast<const void *>(&symbol->pointer)
+                                          : &symbol->value;
+    if (storage == kept) cmd->global = const_cast<void *>(storage);
+}
+
 __attribute__((noinline)) double *search_number(Command *cmd) {
+    if (void *global = cmd->global) return static_cast<double *>(cmd->symbol = global);
     double *storage = &lookup(command_key(cmd), cmd->name, syNUMBER, gsMAKE_GLOBAL)->value;
     if (may_keep(cmd)) cmd->symbol = storage;
+    if (finds_only_globals(cmd)) keep_global(cmd, syNUMBER, storage);
     return storage;
 }
 
 __attribute__((noinline)) char **search_string(Command *cmd) {
+    if (void *global = cmd->global) return static_cast<char **>(cmd->symbol = global);
     char **storage = reinterpret_cast<char **>(&lookup(command_key(cmd), cmd->name, sySTRING, gsMAKE_GLOBAL)->pointer);
     if (may_keep(cmd)) cmd->symbol = storage;
+    if (finds_only_globals(cmd)) keep_global(cmd, sySTRING, storage);
     return storage;
 }
 
@@ -193,6 +220,10 @@ Symbol *make_symbol(int type, const char *key, const char *name) {
 }
 
 }  // namespace
+
+void keep_global_array(Command *cmd, Symbol *symbol) {
+    if (finds_only_globals(cmd) && symbol->pointer) keep_global(cmd, syARRAY, symbol);
+}
 
 Symbol *create_symbol(int type, const char *name) { return make_symbol(type, nullptr, name); }
 
@@ -514,18 +545,40 @@ Command *assign_slots(Command *push) {
     if (end == cmdhead) return end;
     FrameLocal *locals = nullptr;
     int count = 0, room = 0, entry_slots = -1;
+    // The locals declared right after the entry, before any other command,
+    // are made in every call before anything else of the body can run (the
+    // body is entered only there): like the parameters, their slots are
+    // never empty when a command of the body reads them.
+    bool opening = false;
     for (Command *cmd = push; cmd != end; cmd = cmd->next) {
         // The entry ends with the check of the free entry and its POP.
-        if (entry_slots < 0 && cmd->type == cPOP && cmd->prev->type == cREQUIRE && cmd->prev->count == stFREE)
+        if (entry_slots < 0 && cmd->type == cPOP && cmd->prev->type == cREQUIRE && cmd->prev->count == stFREE) {
             entry_slots = count;
+            opening = true;
+            continue;
+        }
         bool declares = cmd->type == cMAKELOCAL || cmd->type == cMAKESTATIC || cmd->type == cNUMPARAM;
         int type = variable_type(cmd);
+        bool first_locals = opening && cmd->type == cMAKELOCAL && type >= 0 && cmd->name;
+        opening = first_locals;
         if (!declares || type < 0 || !cmd->name || slot_of(locals, count, cmd, type) >= 0) continue;
         if (count == room) {
             room = room ? room * 2 : 8;
             locals = static_cast<FrameLocal *>(my_realloc(locals, sizeof(FrameLocal) * room));
         }
         locals[count++] = FrameLocal{cmd->name, plain_length(cmd), type};
+        if (first_locals) entry_slots = count;
+    }
+    // Array names a call's list can hold: parameters, locals and statics.
+    const char **arrays = nullptr;
+    int array_count = 0;
+    for (Command *cmd = push; cmd != end; cmd = cmd->next) {
+        bool declares = cmd->type == cARRAYLINK ||
+                        ((cmd->type == cMAKELOCAL || cmd->type == cMAKESTATIC) && cmd->count == syARRAY) ||
+                        (cmd->type == cDIM && (cmd->aux == 'd' || cmd->aux == 's'));
+        if (!declares || !cmd->name) continue;
+        arrays = static_cast<const char **>(my_realloc(arrays, sizeof(const char *) * (array_count + 1)));
+        arrays[array_count++] = cmd->name;
     }
     SubFrame *frame = static_cast<SubFrame *>(my_malloc(sizeof(SubFrame)));
     frame->clears = 1;  // above every command's `seen`
@@ -534,8 +587,22 @@ Command *assign_slots(Command *push) {
     for (Command *cmd = push; cmd != end; cmd = cmd->next) {
         int type = variable_type(cmd);
         if (count && type >= 0 && cmd->name) cmd->frame_slot = slot_of(locals, count, cmd, type);
-        if (cmd->frame_slot >= 0 || cmd->type == cCLEARREFS) cmd->frame = frame;
+        // A variable of no local's name is marked too: it reaches a global.
+        if (cmd->frame_slot >= 0 || cmd->type == cCLEARREFS || (type >= 0 && cmd->name)) cmd->frame = frame;
+        // So is an element of an array of a name no parameter, local or
+        // static of the subroutine has (the name of a static is compared up
+        // to its '@').
+        bool element =
+            cmd->type == cDOARRAY || cmd->type == cFUNCTION_OR_ARRAY || cmd->type == cSTRINGFUNCTION_OR_ARRAY;
+        bool declared = false;
+        for (int i = 0; element && cmd->name && i < array_count && !declared; ++i) {
+            size_t length = strcspn(arrays[i], "@");
+            declared =
+                strncmp(arrays[i], cmd->name, length) == 0 && (cmd->name[length] == '\0' || cmd->name[length] == '@');
+        }
+        if (element && cmd->name && !declared) cmd->frame = frame;
     }
+    my_free(arrays);
     push->frame = frame;
     push->frame_slot = count;
     my_free(locals);
@@ -703,6 +770,9 @@ void drop_frame_slots() {
     for (Command *cmd = cmdroot; cmd && cmd != cmdhead; cmd = cmd->next)
         if (cmd->frame_slot >= 0 && cmd->type != cPUSHSYMLIST) keep_as_searched(cmd);
     for (Command *cmd = cmdroot; cmd && cmd != cmdhead; cmd = cmd->next) {
+        // Globals are searched for again, as the trace shows every search.
+        if (cmd->frame_slot < 0 && cmd->type != cCLEARREFS) cmd->frame = nullptr;
+        cmd->global = nullptr;
         cmd->frame_slot = -1;
         if (cmd->type == cCLEARREFS) cmd->aux = 0;
     }
@@ -734,7 +804,14 @@ inline void fill_slot(const Command *cmd, Symbol *symbol) {
 void makelocal(Command *cmd) {
     if (!cmd->name) return;
     const char *key = command_key(cmd);
-    if (lookup(key, cmd->name, cmd->count, gsFIND_LOCAL)) {
+    // In its own call's list the name's symbol is there exactly when its
+    // slot is filled (parameters, locals and statics fill their slot when
+    // made), so the slot answers what the search of the list would.
+    int slot = cmd->frame_slot;
+    bool made = slot >= 0 && symhead->owner == cmd->frame && slot < symhead->slot_count
+                    ? symhead->slots[slot] != nullptr
+                    : lookup(key, cmd->name, cmd->count, gsFIND_LOCAL) != nullptr;
+    if (made) {
         errorf(ERROR, "local variable '%s' already defined within this subroutine", strip(cmd->name));
         return;
     }
