@@ -23,37 +23,11 @@
 #include <functional>
 #include <string>
 
-#include "oi.h"
+#include "module_harness.h"
 
 namespace {
 
-void *module;
-int wake[2];
-OrvGuiHost host;
-std::atomic<bool> ready{false};
-int failures = 0;
-
-template <class T>
-T sym(const char *name) {
-    void *address = dlsym(module, name);
-    if (!address) {
-        fprintf(stderr, "missing %s\n", name);
-        exit(2);
-    }
-    return reinterpret_cast<T>(address);
-}
-#define CALL(name) sym<decltype(&name)>(#name)
-
-void check(bool ok, const char *what, const std::string &detail = "") {
-    if (ok) return;
-    ++failures;
-    fprintf(stderr, "FAIL: %s %s\n", what, detail.c_str());
-}
-
-void stop(const char *text) {
-    fprintf(stderr, "unexpected stop: %s", text);
-    _exit(3);
-}
+using namespace harness;
 
 // Runs `f` on the GUI thread once everything queued is done.
 void onGui(const std::function<void()> &f) {
@@ -290,23 +264,5 @@ void *worker(void *) {
 
 int main(int argc, char **argv) {
     if (argc < 2) return 2;
-    module = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
-    if (!module) {
-        fprintf(stderr, "%s\n", dlerror());
-        return 2;
-    }
-    if (pipe(wake) != 0) return 2;
-    static char name[] = "menus_module_test";
-    static char *args[] = {name, nullptr};
-    host = {ORV_GUI_HOST_VERSION,
-            1,
-            args,
-            "application/x-vnd.orv-test",
-            wake[0],
-            [](const char *, int) { ready = true; },
-            stop};
-    pthread_t thread;
-    pthread_create(&thread, nullptr, worker, nullptr);
-    int code = CALL(orv_gui_run)(&host);
-    _exit(code);
+    harness::run(argv[1], "menus_module_test", worker);
 }
