@@ -136,6 +136,11 @@ struct StackEntry {
     StackEntry *next;
     void *data;  // owned text, array name or label name; or a return command
     double value;
+    // A text block an earlier string of this node left (null if none), kept
+    // for the next string pushed here: steady string work reuses blocks
+    // instead of allocating one per push.
+    char *spare;
+    size_t spare_room;  // bytes the spare block holds
 };
 
 // One variable or array.
@@ -314,6 +319,12 @@ void dblbin(Command *cmd);
 void push_number(double value);      // push a number entry
 void push_string(const char *text);  // push a copy of text
 void push_string_owned(char *text);  // push text allocated with my_malloc, taking ownership
+void push_string_n(const char *text, size_t length);  // push a copy of length bytes of text
+// A text no longer needed (my_malloc'd or null): kept as the spare block of
+// the node above the top, or freed.
+void drop_text(char *text);
+// Turns a popped or top string entry into a number, its text dropped.
+void string_entry_to_number(StackEntry *entry, double value);
 Command *create_pushdbl(double value);
 Command *create_pushstr(const char *text);
 Command *create_dblbin(char op);

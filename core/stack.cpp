@@ -24,7 +24,26 @@ StackEntry *new_node() {
     node->prev = node->next = nullptr;
     node->data = nullptr;
     node->value = 0.0;
+    node->spare = nullptr;
+    node->spare_room = 0;
     return node;
+}
+
+// Texts up to this size are kept as spare blocks; larger ones are freed, so
+// that the stack never holds much memory it does not use.
+constexpr size_t SPARE_LIMIT = 4096;
+
+// Keeps text as the node's spare block, or frees it.
+inline void keep_spare(StackEntry *node, char *text) {
+    if (!node->spare) {
+        size_t room = my_usable_size(text);
+        if (room <= SPARE_LIMIT) {
+            node->spare = text;
+            node->spare_room = room;
+            return;
+        }
+    }
+    my_free(text);
 }
 
 char *new_label_name() {
@@ -65,8 +84,13 @@ const char *stack_type_name(int type) {
 
 StackEntry *push() {
     StackEntry *node = stackhead;
-    if (node->data && owns_text(node->type)) my_free(node->data);
-    node->data = nullptr;
+    if (node->data) {
+        if (node->type == stSTRING)
+            keep_spare(node, static_cast<char *>(node->data));
+        else if (owns_text(node->type))
+            my_free(node->data);
+        node->data = nullptr;
+    }
     if (!node->prev) {
         StackEntry *spare = new_node();
         spare->next = node;
@@ -132,10 +156,32 @@ void push_number(double value) {
     entry->value = value;
 }
 
-void push_string(const char *text) {
+void push_string_n(const char *text, size_t length) {
     StackEntry *entry = push();
     entry->type = stSTRING;
-    entry->data = my_strdup(text);
+    char *copy;
+    if (entry->spare && length < entry->spare_room) {
+        copy = entry->spare;
+        entry->spare = nullptr;
+    } else {
+        copy = static_cast<char *>(my_malloc(length + 1));
+    }
+    if (length) memcpy(copy, text, length);
+    copy[length] = '\0';
+    entry->data = copy;
+}
+
+void push_string(const char *text) { push_string_n(text ? text : "", text ? strlen(text) : 0); }
+
+void drop_text(char *text) {
+    if (text) keep_spare(stackhead, text);
+}
+
+void string_entry_to_number(StackEntry *entry, double value) {
+    if (entry->type == stSTRING && entry->data) keep_spare(entry, static_cast<char *>(entry->data));
+    entry->data = nullptr;
+    entry->type = stNUMBER;
+    entry->value = value;
 }
 
 void push_string_owned(char *text) {
