@@ -243,8 +243,7 @@ bool string_element(Command *cmd, Array *array, int mode) {
 void doarray(Command *cmd) {
     Symbol *symbol = static_cast<Symbol *>(cmd->symbol);
     int mode = cmd->aux;
-    if (symbol && (mode == 2 || mode == 3) && string_element(cmd, static_cast<Array *>(symbol->pointer), mode))
-        return;
+    if (symbol && (mode == 2 || mode == 3) && string_element(cmd, static_cast<Array *>(symbol->pointer), mode)) return;
     bool string_mode = mode >= 2;
     if (!symbol && cmd->global) {
         symbol = static_cast<Symbol *>(cmd->global);
