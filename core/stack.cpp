@@ -52,6 +52,15 @@ char *new_label_name() {
     return name;
 }
 
+// Out of line: push is inlined into the numeric executors, which never get here.
+__attribute__((noinline)) void release_data(StackEntry *node) {
+    if (node->type == stSTRING)
+        keep_spare(node, static_cast<char *>(node->data));
+    else if (owns_text(node->type))
+        my_free(node->data);
+    node->data = nullptr;
+}
+
 }  // namespace
 
 void init_stack() {
@@ -84,13 +93,7 @@ const char *stack_type_name(int type) {
 
 StackEntry *push() {
     StackEntry *node = stackhead;
-    if (node->data) {
-        if (node->type == stSTRING)
-            keep_spare(node, static_cast<char *>(node->data));
-        else if (owns_text(node->type))
-            my_free(node->data);
-        node->data = nullptr;
-    }
+    if (node->data) release_data(node);
     if (!node->prev) {
         StackEntry *spare = new_node();
         spare->next = node;
@@ -100,13 +103,13 @@ StackEntry *push() {
     return node;
 }
 
-StackEntry *pop(int expected) {
-    if (stackhead == stackroot) error(FATAL, "Popped too much.");
-    stackhead = stackhead->next;
-    StackEntry *entry = stackhead;
+namespace {
+
+// pop's other cases: the loose expectations, then a mismatch, reported with
+// a substitute of the expected type. Out of line, which keeps pop short.
+__attribute__((noinline)) StackEntry *pop_other(StackEntry *entry, int expected) {
     int type = entry->type;
-    if (type == expected || expected == stANY ||
-        (expected == stSTRING_OR_NUMBER && (type == stSTRING || type == stNUMBER)) ||
+    if ((expected == stSTRING_OR_NUMBER && (type == stSTRING || type == stNUMBER)) ||
         (expected == stSTRING_OR_NUMBER_ARRAYREF && (type == stSTRINGARRAYREF || type == stNUMBERARRAYREF)))
         return entry;
     char message[200];
@@ -126,6 +129,16 @@ StackEntry *pop(int expected) {
     }
     error(FATAL, message);
     return entry;
+}
+
+}  // namespace
+
+StackEntry *pop(int expected) {
+    if (stackhead == stackroot) error(FATAL, "Popped too much.");
+    stackhead = stackhead->next;
+    StackEntry *entry = stackhead;
+    if (entry->type == expected || expected == stANY) return entry;
+    return pop_other(entry, expected);
 }
 
 void swap() {
