@@ -43,8 +43,14 @@ void strrelop(Command *cmd) {
     StackEntry *result = nullptr;
     int order;
     if (below && top->type == stSTRING && below->type == stSTRING) {
-        // Compared where they lie; the lower entry takes the result.
-        order = strcmp(entry_text(below), entry_text(top));
+        // Compared where they lie; the lower entry takes the result. Texts
+        // of different lengths are not equal, whatever their bytes.
+        bool equality = cmd->type == cSTREQ || cmd->type == cSTRNE;
+        bool measured = below->data && top->data && below->measured == below->data && top->measured == top->data;
+        if (equality && measured && below->length != top->length)
+            order = 1;
+        else
+            order = strcmp(entry_text(below), entry_text(top));
         stackhead = top;
         result = below;
     } else {

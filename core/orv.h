@@ -141,6 +141,11 @@ struct StackEntry {
     // instead of allocating one per push.
     char *spare;
     size_t spare_room;  // bytes the spare block holds
+    // The text whose length `length` is (null: none measured). It counts
+    // only while it is still `data`: whatever moves or replaces the text
+    // without push leaves it stale, and a stale one is simply not used.
+    const void *measured;
+    size_t length;
 };
 
 // One variable or array.
@@ -320,6 +325,7 @@ void push_number(double value);      // push a number entry
 void push_string(const char *text);  // push a copy of text
 void push_string_owned(char *text);  // push text allocated with my_malloc, taking ownership
 void push_string_n(const char *text, size_t length);  // push a copy of length bytes of text
+void push_string_owned_n(char *text, size_t length);  // push_string_owned of a text of that length
 // A text no longer needed (my_malloc'd or null): kept as the spare block of
 // the node above the top, or freed.
 void drop_text(char *text);

@@ -26,6 +26,8 @@ StackEntry *new_node() {
     node->value = 0.0;
     node->spare = nullptr;
     node->spare_room = 0;
+    node->measured = nullptr;
+    node->length = 0;
     return node;
 }
 
@@ -94,6 +96,7 @@ const char *stack_type_name(int type) {
 StackEntry *push() {
     StackEntry *node = stackhead;
     if (node->data) release_data(node);
+    node->measured = nullptr;
     if (!node->prev) {
         StackEntry *spare = new_node();
         spare->next = node;
@@ -182,6 +185,8 @@ void push_string_n(const char *text, size_t length) {
     if (length) memcpy(copy, text, length);
     copy[length] = '\0';
     entry->data = copy;
+    entry->measured = copy;
+    entry->length = length;
 }
 
 void push_string(const char *text) { push_string_n(text ? text : "", text ? strlen(text) : 0); }
@@ -201,6 +206,14 @@ void push_string_owned(char *text) {
     StackEntry *entry = push();
     entry->type = stSTRING;
     entry->data = text;
+}
+
+void push_string_owned_n(char *text, size_t length) {
+    StackEntry *entry = push();
+    entry->type = stSTRING;
+    entry->data = text;
+    entry->measured = text;
+    entry->length = length;
 }
 
 void pushdbl(Command *cmd) { push_number(*static_cast<double *>(cmd->data)); }
