@@ -220,6 +220,7 @@ void my_free(void *block);
 void *my_permanent(size_t size);
 // The bytes a block of my_malloc can hold (at least what was asked for).
 size_t my_usable_size(void *block);
+size_t my_block_room(void *block);  // my_usable_size, for callers that may inline it
 char *my_strdup(const char *text);
 char *my_strndup(const char *text, size_t n);
 const char *my_strerror(int code);

@@ -38,7 +38,7 @@ constexpr size_t SPARE_LIMIT = 4096;
 // Keeps text as the node's spare block, or frees it.
 inline void keep_spare(StackEntry *node, char *text) {
     if (!node->spare) {
-        size_t room = my_usable_size(text);
+        size_t room = my_block_room(text);
         if (room <= SPARE_LIMIT) {
             node->spare = text;
             node->spare_room = room;
