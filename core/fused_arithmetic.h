@@ -1,8 +1,24 @@
 // The bodies of the evaluator's operation families that differ only in
-// their comparison or arithmetic: comparing, deciding at once, pushing
-// b op k (or c) and storing a = b op k (or c). Each names its label; they
-// use the evaluator's locals (`v`, `d`, `op`) and its NEXT and `taken`.
+// their comparison or arithmetic: applying to the top value, comparing,
+// deciding at once, pushing b op k (or c) and storing a = b op k (or c).
+// Each names its label; they use the evaluator's locals (`v`, `d`, `op`)
+// and its NEXT and `taken`.
 #pragma once
+
+// a op= b on the two top values; with the constant; with a variable.
+#define FUSED_APPLIES(name, operation) \
+    name:                              \
+    --d;                               \
+    v[d - 1] operation v[d];           \
+    NEXT;
+#define FUSED_APPLIES_K(name, operation) \
+    name:                                \
+    v[d - 1] operation op->k;            \
+    NEXT;
+#define FUSED_APPLIES_V(name, operation)      \
+    name:                                     \
+    v[d - 1] operation *number_slot(op->cmd); \
+    NEXT;
 
 // a < b and the like, to 1 or 0; the _K forms against the constant.
 #define FUSED_COMPARES(name, relation)                           \

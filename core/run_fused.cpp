@@ -8,6 +8,7 @@
 #include "fused.h"
 #include "fused_arithmetic.h"
 #include "fused_calls.h"
+#include "fused_dispatch.h"
 #include "fused_elements.h"
 #include "fused_loops.h"
 
@@ -151,8 +152,9 @@ void run_append(Fused *fused, Command *head) {
     current = fused->store;
 }
 
-// A sequence: its commands run by their own executors, one after the other.
-void run_sequence(Fused *fused, Command *head) {
+// A sequence: its commands run by their own executors, one after the other
+// (inline: a call here costs the sequences of switch dispatch dearly).
+FASTPATH_INLINE void run_sequence(Fused *fused, Command *head) {
     for (const Op *op = fused->ops, *end = op + fused->count; op != end; ++op) {
         Command *cmd = op->cmd;
         current = cmd;
@@ -195,53 +197,6 @@ inline void run_one(Command *head) {
     if (!threaded) [[unlikely]]
         thread_all(labels);
     const Op *base = fused->base;
-    // Each operation jumps straight to the next one's code.
-#define NEXT goto *(++op)->addr
-#ifdef ORV_FUZZ
-#define BUDGET                                                    \
-    if (--fuzz_budget < 0) {                                      \
-        write_back(v, d, mirrored);                               \
-        error(ERROR, "command budget of the fuzz build used up"); \
-        return;                                                   \
-    }
-#else
-#define BUDGET
-#endif
-    // Jumps to an operation of this segment.
-#define JUMP_TO(target)  \
-    do {                 \
-        BUDGET;          \
-        op = (target);   \
-        goto * op->addr; \
-    } while (0)
-    // Where a branch taken goes on: at once in a segment.
-#define TAKEN                  \
-    do {                       \
-        if (op->to) [[likely]] \
-            JUMP_TO(op->to);   \
-        goto taken;            \
-    } while (0)
-    // Out of the run; a numeric run right after where it leaves goes on here.
-#define GO_ON_AFTER                                \
-    do {                                           \
-        if (numeric_after(current, head, fused)) { \
-            base = fused->base;                    \
-            goto restart;                          \
-        }                                          \
-        return;                                    \
-    } while (0)
-    // Goes the way a body of several ways out has chosen.
-#define FOLLOW(way)                  \
-    switch (way) {                   \
-        case wNEXT: NEXT;            \
-        case wTAKEN: TAKEN;          \
-        case wLOOP: goto L_oLOOP;    \
-        case wAT: goto * op->addr;   \
-        case wGO: JUMP_TO(op->to);   \
-        case wRESTART: goto restart; \
-        case wRETURN: return;        \
-    }                                \
-    return
 restart:
     if (!enter_run(fused, head, v, d, mirrored)) return;
     op = fused->start;
@@ -249,9 +204,7 @@ restart:
 L_oK:
     v[d++] = op->k;
     NEXT;
-L_oDIVK:
-    v[d - 1] /= op->k;
-    NEXT;
+    FUSED_APPLIES_K(L_oDIVK, /=)
 L_oV:
     v[d++] = *number_slot(op->cmd);
     NEXT;
@@ -261,40 +214,19 @@ L_oVF:
 L_oST:
     *number_slot(op->cmd) = v[--d];
     NEXT;
-L_oADD:
-    --d;
-    v[d - 1] += v[d];
-    NEXT;
-L_oSUB:
-    --d;
-    v[d - 1] -= v[d];
-    NEXT;
-L_oMUL:
-    --d;
-    v[d - 1] *= v[d];
-    NEXT;
+    FUSED_APPLIES(L_oADD, +=)
+    FUSED_APPLIES(L_oSUB, -=)
+    FUSED_APPLIES(L_oMUL, *=)
 L_oDIV:
     --d;
     v[d - 1] = divide(*op, v[d - 1], v[d]);
     NEXT;
-L_oADDK:
-    v[d - 1] += op->k;
-    NEXT;
-L_oSUBK:
-    v[d - 1] -= op->k;
-    NEXT;
-L_oMULK:
-    v[d - 1] *= op->k;
-    NEXT;
-L_oADDV:
-    v[d - 1] += *number_slot(op->cmd);
-    NEXT;
-L_oSUBV:
-    v[d - 1] -= *number_slot(op->cmd);
-    NEXT;
-L_oMULV:
-    v[d - 1] *= *number_slot(op->cmd);
-    NEXT;
+    FUSED_APPLIES_K(L_oADDK, +=)
+    FUSED_APPLIES_K(L_oSUBK, -=)
+    FUSED_APPLIES_K(L_oMULK, *=)
+    FUSED_APPLIES_V(L_oADDV, +=)
+    FUSED_APPLIES_V(L_oSUBV, -=)
+    FUSED_APPLIES_V(L_oMULV, *=)
 L_oPOW:
     if (!raise_power(op, v, d, mirrored)) return;
     NEXT;
