@@ -18,7 +18,8 @@ bool owns_text(int type) {
            type == stGOTO;
 }
 
-StackEntry *new_node() {
+// Out of line: the stack grows rarely, and push is inlined in many places.
+__attribute__((noinline)) StackEntry *new_node() {
     StackEntry *node = static_cast<StackEntry *>(my_malloc(sizeof(StackEntry)));
     node->type = stFREE;
     node->prev = node->next = nullptr;
