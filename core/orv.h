@@ -325,8 +325,9 @@ void dblbin(Command *cmd);
 void push_number(double value);      // push a number entry
 void push_string(const char *text);  // push a copy of text
 void push_string_owned(char *text);  // push text allocated with my_malloc, taking ownership
-void push_string_n(const char *text, size_t length);  // push a copy of length bytes of text
-void push_string_owned_n(char *text, size_t length);  // push_string_owned of a text of that length
+// The same with the text's length known: it is recorded in the entry.
+void push_string_n(const char *text, size_t length);
+void push_string_owned_n(char *text, size_t length);
 // A text no longer needed (my_malloc'd or null): kept as the spare block of
 // the node above the top, or freed.
 void drop_text(char *text);
