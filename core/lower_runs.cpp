@@ -255,11 +255,12 @@ Command *build_sequence(Command *first) {
         cmd = cmd->next;
     }
     if (count < 2) return first->next;
-    // The way out of a subroutine: marked, to be taken at once.
-    for (int i = 0; i + 3 < count; ++i)
-        if (ops[i].cmd->type == cCLEARREFS && ops[i + 1].cmd->type == cPOPSYMLIST && ops[i + 2].cmd->type == cRETVAL &&
-            ops[i + 3].cmd->type == cRET_FROM_FUN)
-            ops[i].mode = 1;
+    // The way out of a subroutine (its grammar record), whole in the
+    // sequence: marked, to be taken at once.
+    for (int i = 0; i + 3 < count; ++i) {
+        const SubExit *exit = ops[i].cmd->type == cCLEARREFS ? sub_exit_of(ops[i].cmd) : nullptr;
+        if (exit && ops[i + 3].cmd == exit->back) ops[i].mode = 1;
+    }
     return install_run(first, last, ops, count, true, 0, count);
 }
 
