@@ -137,7 +137,9 @@ __attribute__((noinline)) StackEntry *pop_other(StackEntry *entry, int expected)
 
 }  // namespace
 
-StackEntry *pop(int expected) {
+// Out of line, as it was before its report moved out: inlined into the
+// evaluator of fused runs it would crowd out what that inlines.
+__attribute__((noinline)) StackEntry *pop(int expected) {
     if (stackhead == stackroot) error(FATAL, "Popped too much.");
     stackhead = stackhead->next;
     StackEntry *entry = stackhead;
