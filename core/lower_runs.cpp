@@ -2,6 +2,7 @@
 // variables, arithmetic, comparisons, stores, element access, decisions, a
 // for loop's next pass from its grammar record), the entries and exits of
 // subroutines run as sequences, cases of a switch and string appends.
+#include "case_table.h"
 #include "fused.h"
 
 namespace fastpath {
@@ -646,6 +647,8 @@ Command *build_case(Command *first) {
     const CaseTest *test = compare->type == cSWITCH_COMPARE ? case_test_of(compare) : nullptr;
     if (!test || test->value != first || (first->type == cPUSHDBL && !first->data)) return nullptr;
     Command *decide = test->decide;
+    // The first test of a chain looks the selector up among all of them.
+    if (!test->chained) case_table_of(test);
     Op ops[3] = {};
     Command *cmd = first;
     for (Op &op : ops) {
@@ -659,22 +662,33 @@ Command *build_case(Command *first) {
 
 bool decide_case(const Fused *fused, Command *decide) {
     StackEntry *selector = stackhead->next;
+    const CaseTable *table = case_test_of(decide->prev)->table;
     bool match;
     if (fused->type == cPUSHSTR) {
-        if (selector->type == stSWITCH_STRING)
+        if (selector->type == stSWITCH_STRING) {
             match = true;  // an earlier case matched: this one follows on
-        else if (selector->type == stSTRING)
-            match = strcmp(selector->data ? static_cast<const char *>(selector->data) : "",
-                           fused->data ? static_cast<const char *>(fused->data) : "") == 0;
-        else
+        } else if (selector->type == stSTRING) {
+            const char *text = selector->data ? static_cast<const char *>(selector->data) : "";
+            if (table) {
+                current = case_for_text(table, text);
+                return true;
+            }
+            match = strcmp(text, fused->data ? static_cast<const char *>(fused->data) : "") == 0;
+        } else {
             return false;
+        }
     } else {
-        if (selector->type == stSWITCH_NUMBER)
+        if (selector->type == stSWITCH_NUMBER) {
             match = true;
-        else if (selector->type == stNUMBER)
+        } else if (selector->type == stNUMBER) {
+            if (table) {
+                current = case_for_number(table, selector->value);
+                return true;
+            }
             match = selector->value == *static_cast<const double *>(fused->data);
-        else
+        } else {
             return false;
+        }
     }
     // As DECIDE: when the case holds, the jump to the next case is skipped.
     current = match ? decide->next : decide;
