@@ -110,21 +110,47 @@ void decide(Command *) {
     if (pop(stNUMBER)->value != 0.0) current = current->next;
 }
 
-void skipper() {
-    double value = pop(stNUMBER)->value;
-    Command *choice = current->next;
-    // Values below 2 choose the first destination, values beyond the list the last.
-    double n = std::isnan(value) ? 0.0 : maths::trunc(value);
-    for (double i = 2; i <= n; ++i) {
+// The destinations of an on-goto or on-gosub list: its gotos (or gosubs),
+// each but the last followed by a FINDNOP, up to the list's NOP. Found once
+// and kept in the SKIPPER's operand.
+struct Choices {
+    int count;
+    Command *at[1];
+};
+
+const Choices *choices_of(Command *cmd) {
+    if (cmd->data) return static_cast<const Choices *>(cmd->data);
+    int count = 1;
+    for (Command *choice = cmd->next;; ++count) {
         Command *next_pair = choice->next ? choice->next->next : nullptr;
         if (!next_pair || next_pair == cmdhead || next_pair->type == cNOP || choice->next->type != cFINDNOP) break;
         choice = next_pair;
     }
-    current = choice;
+    Choices *choices = static_cast<Choices *>(my_malloc(sizeof(Choices) + sizeof(Command *) * (count - 1)));
+    choices->count = count;
+    Command *choice = cmd->next;
+    for (int i = 0; i < count; ++i, choice = i < count ? choice->next->next : choice) choices->at[i] = choice;
+    cmd->data = choices;
+    return choices;
 }
 
-void findnop() {
-    while (current->next && current->next != cmdhead && current->type != cNOP) current = current->next;
+void skipper(Command *cmd) {
+    double value = pop(stNUMBER)->value;
+    const Choices *choices = choices_of(cmd);
+    // Values below 2 choose the first destination, values beyond the list the last.
+    double n = std::isnan(value) ? 0.0 : maths::trunc(value);
+    int index = n < 1.0 ? 0 : n >= choices->count ? choices->count - 1 : static_cast<int>(n) - 1;
+    current = choices->at[index];
+}
+
+// After a gosub of the list has returned: on after the list.
+void findnop(Command *cmd) {
+    if (!cmd->target) {
+        Command *at = cmd;
+        while (at->next && at->next != cmdhead && at->type != cNOP) at = at->next;
+        cmd->target = at;
+    }
+    current = cmd->target;
 }
 
 // The first pass of a for loop is marked by an entry that resetskiponce

@@ -208,6 +208,7 @@ void execute_in_sequence(int type, Command *cmd) {
                 retval(cmd);
             break;
         case cRET_FROM_FUN: myreturn(cmd); break;
+        case cPUSH_SWITCH_MARK: push_switch_mark(cmd); break;
         default: execute_plain(cmd); break;
     }
 }
@@ -639,55 +640,107 @@ void collect(Command *first, Op *ops, int &count, int &depth, int &lowest, int &
 
 Command *build_append(Command *first);
 
+// The case test whose constant is pushed by `value` and which starts a
+// chain (see CaseTest), or null.
+const CaseTest *first_case_test(Command *value) {
+    if (!value || value == cmdhead || (value->type != cPUSHSTR && value->type != cPUSHDBL) ||
+        (value->type == cPUSHDBL && !value->data))
+        return nullptr;
+    Command *compare = value->next;
+    if (!compare || compare == cmdhead || compare->type != cSWITCH_COMPARE) return nullptr;
+    const CaseTest *test = case_test_of(compare);
+    return test && test->value == value ? test : nullptr;
+}
+
+// The operations of a case test: the constant (taken as decide_case says),
+// SWITCH_COMPARE and DECIDE.
+void case_ops(const CaseTest *test, Op *ops) {
+    Command *cmd = test->value;
+    for (int i = 0; i < 3; ++i) {
+        ops[i] = Op{};
+        ops[i].code = oCALL;
+        ops[i].cmd = ops[i].last = cmd;
+        cmd = cmd->next;
+    }
+    ops[0].mode = 2;
+    // The first test of a chain looks the selector up among all of them.
+    if (!test->chained) case_table_of(test);
+}
+
 // case "text" and case number: the constant, SWITCH_COMPARE and DECIDE.
 // The constant is compared with the switch's value where it lies, without
 // a copy on the stack; mixed kinds take the plain way (which reports them).
 Command *build_case(Command *first) {
-    Command *compare = first->next;
-    const CaseTest *test = compare->type == cSWITCH_COMPARE ? case_test_of(compare) : nullptr;
-    if (!test || test->value != first || (first->type == cPUSHDBL && !first->data)) return nullptr;
-    Command *decide = test->decide;
-    // The first test of a chain looks the selector up among all of them.
-    if (!test->chained) case_table_of(test);
-    Op ops[3] = {};
-    Command *cmd = first;
-    for (Op &op : ops) {
-        op.code = oCALL;
-        op.cmd = op.last = cmd;
-        cmd = cmd->next;
-    }
-    ops[0].mode = 2;
-    return install_run(first, decide, ops, 3, true, 0, 3);
+    const CaseTest *test = first_case_test(first);
+    if (!test) return nullptr;
+    Op ops[3];
+    case_ops(test, ops);
+    return install_run(first, test->decide, ops, 3, true, 0, 3);
 }
 
-bool decide_case(const Fused *fused, Command *decide) {
+Command *past_markers(Command *cmd) {
+    while (cmd && cmd != cmdhead && is_marker(cmd->type)) cmd = cmd->next;
+    return cmd;
+}
+
+// The start of a switch on a variable, up to its first case test: the mark,
+// the variable's value and the test, in one sequence (the markers between
+// them do nothing).
+Command *build_switch_entry(Command *first) {
+    Command *selector = past_markers(first->next);
+    if (!selector || selector == cmdhead || (selector->type != cPUSHDBLSYM && selector->type != cPUSHSTRSYM) ||
+        !selector->name)
+        return nullptr;
+    const CaseTest *test = first_case_test(past_markers(selector->next));
+    if (!test || test->chained) return nullptr;
+    Op ops[5] = {};
+    ops[0].code = ops[1].code = oCALL;
+    ops[0].cmd = ops[0].last = first;
+    ops[1].cmd = ops[1].last = selector;
+    case_ops(test, ops + 2);
+    int absorbed = 0;
+    for (Command *cmd = first; cmd != test->decide->next; cmd = cmd->next) ++absorbed;
+    return install_run(first, test->decide, ops, 5, true, 0, absorbed);
+}
+
+// The first test of a chain goes on in the body of the case the selector
+// matches, or after the chain (see case_table.h); any other test decides
+// as DECIDE does. A selector of the other kind has the constant pushed and
+// the test made the plain way (which reports it).
+bool decide_case(const Fused *, Command *decide) {
     StackEntry *selector = stackhead->next;
-    const CaseTable *table = case_test_of(decide->prev)->table;
+    const CaseTest *test = case_test_of(decide->prev);
+    const void *constant =
+        test->value->type == cFUSED ? static_cast<const Fused *>(test->value->data)->data : test->value->data;
     bool match;
-    if (fused->type == cPUSHSTR) {
+    if (own_type(test->value) == cPUSHSTR) {
         if (selector->type == stSWITCH_STRING) {
             match = true;  // an earlier case matched: this one follows on
         } else if (selector->type == stSTRING) {
             const char *text = selector->data ? static_cast<const char *>(selector->data) : "";
-            if (table) {
-                current = case_for_text(table, text);
+            if (test->table) {
+                current = case_for_text(test->table, text);
                 return true;
             }
-            match = strcmp(text, fused->data ? static_cast<const char *>(fused->data) : "") == 0;
+            match = strcmp(text, constant ? static_cast<const char *>(constant) : "") == 0;
         } else {
-            return false;
+            push_string(static_cast<const char *>(constant));
+            current = test->value;
+            return true;
         }
     } else {
         if (selector->type == stSWITCH_NUMBER) {
             match = true;
         } else if (selector->type == stNUMBER) {
-            if (table) {
-                current = case_for_number(table, selector->value);
+            if (test->table) {
+                current = case_for_number(test->table, selector->value);
                 return true;
             }
-            match = selector->value == *static_cast<const double *>(fused->data);
+            match = selector->value == *static_cast<const double *>(constant);
         } else {
-            return false;
+            push_number(*static_cast<const double *>(constant));
+            current = test->value;
+            return true;
         }
     }
     // As DECIDE: when the case holds, the jump to the next case is skipped.
@@ -696,6 +749,8 @@ bool decide_case(const Fused *fused, Command *decide) {
 }
 
 Command *build_run(Command *first) {
+    if (first->type == cPUSH_SWITCH_MARK)
+        if (Command *after = build_switch_entry(first)) return after;
     if ((first->type == cPUSHSTR || first->type == cPUSHDBL) && first->next != cmdhead &&
         first->next->type == cSWITCH_COMPARE)
         if (Command *after = build_case(first)) return after;
