@@ -110,6 +110,8 @@ void decide(Command *) {
     if (pop(stNUMBER)->value != 0.0) current = current->next;
 }
 
+namespace {
+
 // The destinations of an on-goto or on-gosub list: its gotos (or gosubs),
 // each but the last followed by a FINDNOP, up to the list's NOP. Found once
 // and kept in the SKIPPER's operand.
@@ -134,13 +136,19 @@ const Choices *choices_of(Command *cmd) {
     return choices;
 }
 
-void skipper(Command *cmd) {
-    double value = pop(stNUMBER)->value;
-    const Choices *choices = choices_of(cmd);
+}  // namespace
+
+Command *on_choice(Command *skipper, double value) {
+    const Choices *choices = choices_of(skipper);
     // Values below 2 choose the first destination, values beyond the list the last.
     double n = std::isnan(value) ? 0.0 : maths::trunc(value);
     int index = n < 1.0 ? 0 : n >= choices->count ? choices->count - 1 : static_cast<int>(n) - 1;
-    current = choices->at[index];
+    return choices->at[index];
+}
+
+void skipper(Command *cmd) {
+    double value = pop(stNUMBER)->value;
+    current = on_choice(cmd, value);
 }
 
 // After a gosub of the list has returned: on after the list.

@@ -280,7 +280,9 @@ bool ends_run(int code) {
         case oFORLOOP:
         case oDECIDE:
         case oSHORT:
-        case oUCALL: return true;
+        case oUCALL:
+        case oSWITCH:
+        case oON: return true;
         default: return false;
     }
 }
@@ -608,6 +610,18 @@ private:
                 absorbed += 4;
                 last = done;
             }
+        if (free_at == NO_LIST && short_at < 0 && cmd && cmd != cmdhead && cmd->type == cSKIPPER && depth == 1 &&
+            lowest == 0 && count > 0 && count < MAX_OPS - 2 && !ends_run(ops[count - 1].code)) {
+            // The number on top chooses from an on-list.
+            Op op{};
+            op.code = oON;
+            op.cmd = op.last = cmd;
+            op.pops = 1;
+            ops[count++] = op;
+            ++absorbed;
+            depth = 0;
+            last = cmd;
+        }
         // The run ended inside an index list: it ends before its free entry.
         if (free_at != NO_LIST) restore(saved);
         if (short_at >= 0) {
@@ -683,6 +697,36 @@ Command *past_markers(Command *cmd) {
     return cmd;
 }
 
+// The start of a switch on a number, up to its first case test of numbers:
+// the mark, the value's numeric run and the test, whose
+// table the value enters at once (the markers between them do nothing).
+Command *build_number_switch(Command *first) {
+    Command *selector = past_markers(first->next);
+    if (!selector || selector == cmdhead) return nullptr;
+    Op ops[MAX_OPS + 2];
+    int count, depth, lowest, absorbed;
+    Command *last;
+    collect(selector, ops + 1, count, depth, lowest, absorbed, last);
+    if (!last || count < 1 || count > MAX_OPS - 3 || depth != 1 || lowest != 0 || ends_run(ops[count].code))
+        return nullptr;
+    const CaseTest *test = first_case_test(past_markers(last->next));
+    if (!test || test->chained || test->value->type != cPUSHDBL) return nullptr;
+    if (!case_table_of(test)) return nullptr;
+    ops[0] = Op{};
+    ops[0].code = oMARK;
+    ops[0].mode = 1;
+    ops[0].cmd = ops[0].last = first;
+    Op &enter = ops[count + 1];
+    enter = Op{};
+    enter.code = oSWITCH;
+    enter.cmd = test->value;
+    enter.last = test->decide;
+    enter.pops = 1;
+    absorbed = 0;
+    for (Command *cmd = first; cmd != test->decide->next; cmd = cmd->next) ++absorbed;
+    return install_run(first, test->decide, ops, count + 2, false, 0, absorbed);
+}
+
 // The start of a switch on a variable, up to its first case test: the mark,
 // the variable's value and the test, in one sequence (the markers between
 // them do nothing).
@@ -749,8 +793,10 @@ bool decide_case(const Fused *, Command *decide) {
 }
 
 Command *build_run(Command *first) {
-    if (first->type == cPUSH_SWITCH_MARK)
+    if (first->type == cPUSH_SWITCH_MARK) {
+        if (Command *after = build_number_switch(first)) return after;
         if (Command *after = build_switch_entry(first)) return after;
+    }
     if ((first->type == cPUSHSTR || first->type == cPUSHDBL) && first->next != cmdhead &&
         first->next->type == cSWITCH_COMPARE)
         if (Command *after = build_case(first)) return after;

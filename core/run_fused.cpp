@@ -1,6 +1,7 @@
 // The evaluator of fused runs and segments: the operations on a small local
 // array of doubles with direct-threaded dispatch, and the store and scan
 // loops of for loops.
+#include "flow.h"
 #include "fused.h"
 
 namespace fastpath {
@@ -707,6 +708,15 @@ L_oUCALL : {
         current = cmd->prev;  // the command runs as itself
     return;
 }
+L_oSWITCH:
+    write_back(v, d, mirrored);
+    decide_case(fused, op->last);
+    return;
+L_oON:
+    --d;
+    write_back(v, d, mirrored);
+    current = on_choice(op->cmd, v[d])->prev;
+    return;
 L_oRETURN:
     if (d == 1 && return_number(op->cmd, v[0], mirrored)) {
         // So does the run after the call.
@@ -1099,7 +1109,7 @@ L_oMARK : {
         mirrored = 0;
     }
     StackEntry *mark = push();
-    mark->type = stFOR_FIRST_PASS;
+    mark->type = op->mode ? stSWITCH_MARK : stFOR_FIRST_PASS;
     mark->value = 0.0;
     NEXT;
 }
