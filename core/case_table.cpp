@@ -145,3 +145,7 @@ Command *case_for_text(const CaseTable *table, const char *text) {
         if (strcmp(table->slots[at].text, text) == 0) return table->slots[at].body;
     return missed(table);
 }
+
+Command *switch_on_number(const Command *decide, double number) {
+    return case_for_number(case_test_of(decide->prev)->table, number);
+}

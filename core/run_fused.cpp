@@ -1,6 +1,7 @@
 // The evaluator of fused runs and segments: the operations on a small local
 // array of doubles with direct-threaded dispatch, and the store and scan
 // loops of for loops.
+#include "case_table.h"
 #include "flow.h"
 #include "fused.h"
 
@@ -710,7 +711,7 @@ L_oUCALL : {
 }
 L_oSWITCH:
     write_back(v, d, mirrored);
-    decide_case(fused, op->last);
+    current = switch_on_number(op->last, v[d - 1]);
     return;
 L_oON:
     --d;
@@ -1137,12 +1138,17 @@ void run_fused(Command *head) {
             next = at->next;
             if (!next || next == cmdhead) break;
             int type = next->type;
-            if (is_marker(type))
+            if (is_marker(type)) {
                 at = next;
-            else if (type == cQGOTO)
+            } else if (type == cQGOTO) {
                 at = next->target;
-            else
+            } else if (type == cCLEAN_SWITCH_MARK) {
+                // The end of a switch: its entries leave the stack.
+                clean_switch_mark(next);
+                at = next;
+            } else {
                 break;
+            }
         }
         current = at;
         if (at == cmdhead) return;
