@@ -140,10 +140,11 @@ const Choices *choices_of(Command *cmd) {
 
 Command *on_choice(Command *skipper, double value) {
     const Choices *choices = choices_of(skipper);
-    // Values below 2 choose the first destination, values beyond the list the last.
-    double n = std::isnan(value) ? 0.0 : maths::trunc(value);
-    int index = n < 1.0 ? 0 : n >= choices->count ? choices->count - 1 : static_cast<int>(n) - 1;
-    return choices->at[index];
+    // Values below 2 (and NaN) choose the first destination, values beyond
+    // the list the last; the whole part of any other picks its place.
+    if (!(value >= 2.0)) return choices->at[0];
+    if (value >= choices->count) return choices->at[choices->count - 1];
+    return choices->at[static_cast<int>(value) - 1];
 }
 
 void skipper(Command *cmd) {

@@ -713,11 +713,20 @@ L_oSWITCH:
     write_back(v, d, mirrored);
     current = switch_on_number(op->last, v[d - 1]);
     return;
-L_oON:
+L_oON : {
     --d;
     write_back(v, d, mirrored);
-    current = on_choice(op->cmd, v[d])->prev;
+    // The goto or gosub chosen is taken at once.
+    Command *choice = on_choice(op->cmd, v[d]);
+    int type = choice->type;
+    if (type == cQGOTO || type == cGOTO || type == cQGOSUB || type == cGOSUB) {
+        current = choice;
+        jump(choice);
+    } else {
+        current = choice->prev;
+    }
     return;
+}
 L_oRETURN:
     if (d == 1 && return_number(op->cmd, v[0], mirrored)) {
         // So does the run after the call.
