@@ -17,4 +17,4 @@ Command *case_for_number(const CaseTable *table, double number);
 Command *case_for_text(const CaseTable *table, const char *text);
 // case_for_number for the chain whose first test's DECIDE is `decide`, when
 // it has a table.
-Command *switch_on_number(const Command *decide, double number);
+[[gnu::noinline]] Command *switch_on_number(const Command *decide, double number);

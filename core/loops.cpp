@@ -120,8 +120,7 @@ struct Choices {
     Command *at[1];
 };
 
-const Choices *choices_of(Command *cmd) {
-    if (cmd->data) return static_cast<const Choices *>(cmd->data);
+[[gnu::noinline]] const Choices *find_choices(Command *cmd) {
     int count = 1;
     for (Command *choice = cmd->next;; ++count) {
         Command *next_pair = choice->next ? choice->next->next : nullptr;
@@ -136,9 +135,19 @@ const Choices *choices_of(Command *cmd) {
     return choices;
 }
 
+inline const Choices *choices_of(Command *cmd) {
+    return cmd->data ? static_cast<const Choices *>(cmd->data) : find_choices(cmd);
+}
+
+[[gnu::noinline]] Command *find_nop(Command *cmd) {
+    Command *at = cmd;
+    while (at->next && at->next != cmdhead && at->type != cNOP) at = at->next;
+    return cmd->target = at;
+}
+
 }  // namespace
 
-Command *on_choice(Command *skipper, double value) {
+[[gnu::noinline]] Command *on_choice(Command *skipper, double value) {
     const Choices *choices = choices_of(skipper);
     // Values below 2 (and NaN) choose the first destination, values beyond
     // the list the last; the whole part of any other picks its place.
@@ -147,20 +156,25 @@ Command *on_choice(Command *skipper, double value) {
     return choices->at[static_cast<int>(value) - 1];
 }
 
+void take_choice(Command *skipper, double value) {
+    // The goto or gosub chosen is taken at once.
+    Command *choice = on_choice(skipper, value);
+    int type = choice->type;
+    if (type == cQGOTO || type == cGOTO || type == cQGOSUB || type == cGOSUB) {
+        current = choice;
+        jump(choice);
+    } else {
+        current = choice->prev;
+    }
+}
+
 void skipper(Command *cmd) {
     double value = pop(stNUMBER)->value;
     current = on_choice(cmd, value);
 }
 
 // After a gosub of the list has returned: on after the list.
-void findnop(Command *cmd) {
-    if (!cmd->target) {
-        Command *at = cmd;
-        while (at->next && at->next != cmdhead && at->type != cNOP) at = at->next;
-        cmd->target = at;
-    }
-    current = cmd->target;
-}
+void findnop(Command *cmd) { current = cmd->target ? cmd->target : find_nop(cmd); }
 
 // The first pass of a for loop is marked by an entry that resetskiponce
 // pushes below the start, limit and step values, not by a flag in the

@@ -751,7 +751,7 @@ Command *build_switch_entry(Command *first) {
 // matches, or after the chain (see case_table.h); any other test decides
 // as DECIDE does. A selector of the other kind has the constant pushed and
 // the test made the plain way (which reports it).
-bool decide_case(const Fused *, Command *decide) {
+[[gnu::noinline]] bool decide_case(const Fused *, Command *decide) {
     StackEntry *selector = stackhead->next;
     const CaseTest *test = case_test_of(decide->prev);
     const void *constant =

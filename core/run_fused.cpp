@@ -713,20 +713,11 @@ L_oSWITCH:
     write_back(v, d, mirrored);
     current = switch_on_number(op->last, v[d - 1]);
     return;
-L_oON : {
+L_oON:
     --d;
     write_back(v, d, mirrored);
-    // The goto or gosub chosen is taken at once.
-    Command *choice = on_choice(op->cmd, v[d]);
-    int type = choice->type;
-    if (type == cQGOTO || type == cGOTO || type == cQGOSUB || type == cGOSUB) {
-        current = choice;
-        jump(choice);
-    } else {
-        current = choice->prev;
-    }
+    take_choice(op->cmd, v[d]);
     return;
-}
 L_oRETURN:
     if (d == 1 && return_number(op->cmd, v[0], mirrored)) {
         // So does the run after the call.
@@ -1141,28 +1132,34 @@ void run_fused(Command *head) {
     for (;;) {
         run_one(head);
         if (endreason != erNONE) return;
-        // Markers that do nothing and resolved gotos are passed here too.
+        // Markers that do nothing and resolved gotos are passed here too,
+        // and the end of a switch once.
         Command *at = current, *next = nullptr;
+        bool cleaned = false;
+    hop:
         for (int hops = 0; hops < 8 && at != cmdhead; ++hops) {
             next = at->next;
             if (!next || next == cmdhead) break;
             int type = next->type;
-            if (is_marker(type)) {
+            if (is_marker(type))
                 at = next;
-            } else if (type == cQGOTO) {
+            else if (type == cQGOTO)
                 at = next->target;
-            } else if (type == cCLEAN_SWITCH_MARK) {
-                // The end of a switch: its entries leave the stack.
-                clean_switch_mark(next);
-                at = next;
-            } else {
+            else
                 break;
-            }
         }
         current = at;
         if (at == cmdhead) return;
         next = at->next;
-        if (!next || next == cmdhead || next->type != cFUSED) return;
+        if (!next || next == cmdhead) return;
+        if (next->type != cFUSED) {
+            if (next->type != cCLEAN_SWITCH_MARK || cleaned) return;
+            // Its entries leave the stack.
+            clean_switch_mark(next);
+            at = next;
+            cleaned = true;
+            goto hop;
+        }
         current = head = next;
     }
 }
