@@ -168,13 +168,13 @@ void take_choice(Command *skipper, double value) {
     }
 }
 
-void skipper(Command *cmd) {
+[[gnu::noinline]] void skipper(Command *cmd) {
     double value = pop(stNUMBER)->value;
     current = on_choice(cmd, value);
 }
 
 // After a gosub of the list has returned: on after the list.
-void findnop(Command *cmd) { current = cmd->target ? cmd->target : find_nop(cmd); }
+[[gnu::noinline]] void findnop(Command *cmd) { current = cmd->target ? cmd->target : find_nop(cmd); }
 
 // The first pass of a for loop is marked by an entry that resetskiponce
 // pushes below the start, limit and step values, not by a flag in the

@@ -440,11 +440,17 @@ void run_fused(Command *head) {
         run_one(head);
         if (endreason != erNONE) return;
         // Markers that do nothing and resolved gotos are passed here too.
-        Command *at = current, *next = nullptr;
-        for (int hops = 0; hops < 8 && at != cmdhead; ++hops) {
+        Command *at = current, *next;
+        for (int hops = 0;; ++hops) {
+            if (at == cmdhead) break;
             next = at->next;
             if (!next || next == cmdhead) break;
             int type = next->type;
+            if (type == cFUSED) {
+                current = head = next;
+                goto run;
+            }
+            if (hops == 8) break;
             if (is_marker(type))
                 at = next;
             else if (type == cQGOTO)
@@ -453,9 +459,7 @@ void run_fused(Command *head) {
                 break;
         }
         current = at;
-        if (at == cmdhead) return;
-        next = at->next;
-        if (!next || next == cmdhead || next->type != cFUSED) return;
-        current = head = next;
+        return;
+    run:;
     }
 }
