@@ -416,7 +416,7 @@ L_oSMODK : {
     FUSED_STORES_V(L_oSMULV, *)
 L_oMARK:
     // Or a switch's mark (`mode` 1).
-    mirrored = mark_first_pass(v, d, mirrored, op->mode ? stSWITCH_MARK : stFOR_FIRST_PASS);
+    mirrored = mark_first_pass(v, d, mirrored, stFOR_FIRST_PASS + op->mode * (stSWITCH_MARK - stFOR_FIRST_PASS));
     NEXT;
 L_oEND:
 #undef NEXT
