@@ -16,5 +16,5 @@ const CaseTable *case_table_of(const CaseTest *first);
 Command *case_for_number(const CaseTable *table, double number);
 Command *case_for_text(const CaseTable *table, const char *text);
 // case_for_number for the chain whose first test's DECIDE is `decide`, when
-// it has a table.
+// it has a table (out of line: the fused evaluator calls it).
 [[gnu::noinline]] Command *switch_on_number(const Command *decide, double number);

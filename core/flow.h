@@ -9,5 +9,5 @@ Command *jump_landing(Command *destination);
 // The destination of an on-goto or on-gosub list (its SKIPPER) for a value.
 Command *on_choice(Command *skipper, double value);
 // Goes to that destination as the run loop would, leaving `current` where
-// the run loop goes on after it.
+// the run loop goes on after it (out of line: the fused evaluator calls it).
 [[gnu::noinline]] void take_choice(Command *skipper, double value);
