@@ -387,7 +387,30 @@ void close_short_cut(ShortCut *cut, char op) {
 // After a case's value (whose commands start at serial `first`): the
 // comparison with the switch's value and the decision, recorded when the
 // value is one constant.
+namespace {
+
+// A case value that is a negated number, PUSHDBL and NEGATE, becomes the
+// negative number: the NEGATE, the last command, is taken back.
+void fold_negative_case(int first) {
+    Command *negate = lastcmd, *value = negate->prev;
+    if (commandcount != first + 2 || negate->type != cNEGATE || !value || value->type != cPUSHDBL || !value->data)
+        return;
+    double *number = static_cast<double *>(value->data);
+    *number = -*number;
+    // The NEGATE's record is the spare after the list now.
+    Command *spare = negate;
+    memset(spare, 0, sizeof(Command));
+    spare->prev = value;
+    value->next = spare;
+    cmdhead = spare;
+    lastcmd = value;
+    --commandcount;
+}
+
+}  // namespace
+
 void create_case_test(int first) {
+    fold_negative_case(first);
     Command *value = lastcmd;
     bool constant = commandcount == first + 1 && (value->type == cPUSHDBL || value->type == cPUSHSTR);
     Command *compare = add_command(cSWITCH_COMPARE, nullptr);
