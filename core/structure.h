@@ -42,11 +42,18 @@ inline const SubExit *sub_exit_of(const Command *clear) { return static_cast<con
 
 // The test of a `case` whose value is one constant: PUSHDBL or PUSHSTR, then
 // SWITCH_COMPARE, DECIDE. The record is the SWITCH_COMPARE's operand (a case
-// with any other value has none).
+// with any other value has none). The constant tests of one switch that
+// follow each other with constants of one kind (numbers or texts) form a
+// chain from its first test: a selector of that kind that reaches the first
+// one can be looked up among them at once (core/case_table.cpp).
+struct CaseTable;
 struct CaseTest {
-    Command *value;    // the constant
-    Command *compare;  // SWITCH_COMPARE
-    Command *decide;   // DECIDE: the case's body when it holds
+    Command *value;          // the constant
+    Command *compare;        // SWITCH_COMPARE
+    Command *decide;         // DECIDE: the case's body when it holds
+    const CaseTest *next;    // the next test of the chain, or null
+    bool chained;            // a test before it in the chain
+    const CaseTable *table;  // the first test's: its chain by value (made before the run)
 };
 
 inline const CaseTest *case_test_of(const Command *compare) { return static_cast<const CaseTest *>(compare->data); }
