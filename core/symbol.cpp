@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "fastpath.h"
+#include "structure.h"
 
 SymbolList *symroot = nullptr;
 SymbolList *symhead = nullptr;
@@ -235,12 +236,12 @@ Symbol *get_sym(const char *name, int type, SymbolSearch mode) {
 }
 
 // The entry of a subroutine whose parameters are all plain numbers and
-// strings: PUSHSYMLIST, CLEARREFS, NUMPARAM, then REQUIRE, MAKELOCAL and
-// POPDBLSYM/POPSTRSYM for each parameter, REQUIRE of the free entry, POP.
-// A call that supplies exactly such arguments makes the frame at once.
+// strings (see SubEntry): a call that supplies exactly such arguments makes
+// the frame at once, with numparams, the parameters and the body's first
+// locals.
 namespace {
 
-constexpr int MAX_QUICK_PARAMS = 16;
+constexpr int MAX_QUICK_SLOTS = 16;
 
 struct FrameParam {
     int type;  // stNUMBER or stSTRING
@@ -252,14 +253,16 @@ struct FrameParam {
 
 struct FrameShape {
     Command *clear;  // the entry's CLEARREFS
-    Command *last;   // the POP that ends the entry
+    Command *last;   // the entry's POP, or the last of the first locals
     const char *count_key;
     int count_slot;
     int params;
+    int locals;         // the first locals, after the parameters in `param`
     bool numbers;       // every parameter is a number
+    bool strings;       // a parameter or first local is a string
     bool disabled;      // the trace is on: calls take the plain way
     SymbolList *spare;  // lists of finished calls, kept for the next
-    FrameParam param[MAX_QUICK_PARAMS];
+    FrameParam param[MAX_QUICK_SLOTS];
 };
 
 namespace {
@@ -319,7 +322,7 @@ bool leave_kept_numbers() {
     FrameShape *shape = list->shape;
     // Only numbers in the list and no locals made since: nothing to release.
     // (The caller knows the trace is off.)
-    if (!shape || !shape->numbers || list->own_last->next) return false;
+    if (!shape || shape->strings || list->own_last->next) return false;
     symhead = list->outer;
     symhead->inner = nullptr;
     list->outer = shape->spare;
@@ -333,7 +336,7 @@ void popsymlist() {
     bool traced = debugging();
     if (FrameShape *shape = list->shape; shape && !traced) {
         // Kept for the next call: the locals made since go, the parameters
-        // give back their texts.
+        // and first locals give back their texts.
         Symbol *own = list->own_last;
         for (Symbol *symbol = own->next; symbol;) {
             Symbol *next = symbol->next;
@@ -342,7 +345,7 @@ void popsymlist() {
         }
         own->next = nullptr;
         list->last = own;
-        for (Symbol *symbol = shape->numbers ? nullptr : list->first; symbol; symbol = symbol->next)
+        for (Symbol *symbol = shape->strings ? list->first : nullptr; symbol; symbol = symbol->next)
             if (symbol->type == sySTRING) {
                 my_free(symbol->pointer);
                 symbol->pointer = nullptr;
@@ -467,30 +470,37 @@ RefList *refs_of(Command *cmd) {
 namespace {
 
 void shape_entry(Command *push) {
-    Command *clear = push->next, *count = clear->next;
-    if (clear->type != cCLEARREFS || count->type != cNUMPARAM || count->frame_slot != 0 || push->serial < 0) return;
+    const SubEntry *entry = sub_entry_of(push);
+    if (!entry || !entry->pop || entry->count->frame_slot != 0 || push->serial < 0) return;
     FrameShape shape{};
-    shape.clear = clear;
-    shape.count_key = name_key(count->name, true);
-    shape.count_slot = count->frame_slot;
+    shape.clear = entry->clear;
+    shape.count_key = name_key(entry->count->name, true);
+    shape.count_slot = 0;
     shape.numbers = true;
-    Command *cmd = count->next;
-    for (; cmd->type == cREQUIRE && cmd->count != stFREE; cmd = cmd->next->next->next) {
-        Command *local = cmd->next, *store = local->next;
-        int type = cmd->count;
-        bool number = type == stNUMBER && local->count == syNUMBER && store->type == cPOPDBLSYM;
-        bool text = type == stSTRING && local->count == sySTRING && store->type == cPOPSTRSYM;
-        int slot = local->frame_slot;
+    for (int i = 0; i < entry->param_count; ++i) {
+        const SubParam &param = entry->params[i];
+        if (param.kind != stNUMBER && param.kind != stSTRING) return;  // an array: the plain entry
+        int slot = param.declare->frame_slot;
         // Parameters take the slots after numparams in order; a repeated name
         // (an error the plain entry reports) does not.
-        if (local->type != cMAKELOCAL || !(number || text) || slot != shape.params + 1 || store->frame_slot != slot ||
-            shape.params == MAX_QUICK_PARAMS)
-            return;
-        shape.numbers = shape.numbers && number;
-        shape.param[shape.params++] = FrameParam{type, name_key(local->name, true), slot};
+        if (slot != shape.params + 1 || param.store->frame_slot != slot || shape.params == MAX_QUICK_SLOTS) return;
+        shape.numbers = shape.numbers && param.kind == stNUMBER;
+        shape.strings = shape.strings || param.kind == stSTRING;
+        shape.param[shape.params++] = FrameParam{param.kind, name_key(param.declare->name, true), slot};
     }
-    if (cmd->type != cREQUIRE || cmd->next->type != cPOP) return;
-    shape.last = cmd->next;
+    shape.last = entry->pop;
+    // The first locals come with the frame, up to one that repeats a name
+    // (its MAKELOCAL then runs and reports).
+    for (int i = 0; i < entry->local_count; ++i) {
+        Command *local = entry->locals[i];
+        int slot = local->frame_slot, at = shape.params + shape.locals;
+        if (slot != at + 1 || at == MAX_QUICK_SLOTS) break;
+        int type = local->count == sySTRING ? stSTRING : stNUMBER;
+        shape.strings = shape.strings || type == stSTRING;
+        shape.param[at] = FrameParam{type, name_key(local->name, true), slot};
+        ++shape.locals;
+        shape.last = local;
+    }
     if (push->serial >= shape_room) {
         int room = shape_room ? shape_room : 1024;
         while (room <= push->serial) room *= 2;
@@ -545,29 +555,25 @@ Command *assign_slots(Command *push) {
     if (end == cmdhead) return end;
     FrameLocal *locals = nullptr;
     int count = 0, room = 0, entry_slots = -1;
-    // The locals declared right after the entry, before any other command,
-    // are made in every call before anything else of the body can run (the
-    // body is entered only there): like the parameters, their slots are
-    // never empty when a command of the body reads them.
-    bool opening = false;
+    // The entry and the body's first locals (see SubEntry) are made in
+    // every call before anything else of the body can run (the body is
+    // entered only there): their slots are never empty when a command of
+    // the body reads them.
+    const SubEntry *entry = sub_entry_of(push);
+    const Command *entry_end = !entry || !entry->pop ? nullptr
+                               : entry->local_count  ? entry->locals[entry->local_count - 1]
+                                                     : entry->pop;
     for (Command *cmd = push; cmd != end; cmd = cmd->next) {
-        // The entry ends with the check of the free entry and its POP.
-        if (entry_slots < 0 && cmd->type == cPOP && cmd->prev->type == cREQUIRE && cmd->prev->count == stFREE) {
-            entry_slots = count;
-            opening = true;
-            continue;
-        }
         bool declares = cmd->type == cMAKELOCAL || cmd->type == cMAKESTATIC || cmd->type == cNUMPARAM;
         int type = variable_type(cmd);
-        bool first_locals = opening && cmd->type == cMAKELOCAL && type >= 0 && cmd->name;
-        opening = first_locals;
-        if (!declares || type < 0 || !cmd->name || slot_of(locals, count, cmd, type) >= 0) continue;
-        if (count == room) {
-            room = room ? room * 2 : 8;
-            locals = static_cast<FrameLocal *>(my_realloc(locals, sizeof(FrameLocal) * room));
+        if (declares && type >= 0 && cmd->name && slot_of(locals, count, cmd, type) < 0) {
+            if (count == room) {
+                room = room ? room * 2 : 8;
+                locals = static_cast<FrameLocal *>(my_realloc(locals, sizeof(FrameLocal) * room));
+            }
+            locals[count++] = FrameLocal{cmd->name, plain_length(cmd), type};
         }
-        locals[count++] = FrameLocal{cmd->name, plain_length(cmd), type};
-        if (first_locals) entry_slots = count;
+        if (cmd == entry_end) entry_slots = count;
     }
     // Array names a call's list can hold: parameters, locals and statics.
     const char **arrays = nullptr;
@@ -649,8 +655,9 @@ Opening open_frame(Command *push, FrameShape *shape) {
         list->outer = symhead;
         symhead->inner = list;
         symhead = list;
-        // numparams and the parameters take the first slots, set below.
-        for (int i = shape->params + 1; i < list->slot_count; ++i) list->slots[i] = nullptr;
+        // numparams, the parameters and the first locals take the first
+        // slots, set below.
+        for (int i = shape->params + shape->locals + 1; i < list->slot_count; ++i) list->slots[i] = nullptr;
         count = list->first;
     } else {
         pushsymlist_for(push);
@@ -678,13 +685,25 @@ inline Symbol *parameter(Opening &frame, const FrameParam &param, int type) {
     return symbol;
 }
 
+// The first locals, after the parameters: as MAKELOCAL makes them, a number
+// is 0 and a string has no text yet (a kept list's texts went at its return).
+void open_locals(Opening &frame, const FrameShape *shape) {
+    for (int i = shape->params, end = shape->params + shape->locals; i < end; ++i) {
+        const FrameParam &local = shape->param[i];
+        if (local.type == stNUMBER)
+            parameter(frame, local, syNUMBER)->value = 0.0;
+        else
+            parameter(frame, local, sySTRING);
+    }
+}
+
 }  // namespace
 
 Command *enter_frame(Command *push) {
     FrameShape *shape = shape_at(push);
     if (!shape) return nullptr;
     // The arguments lie last one on top, above the free entry.
-    StackEntry *args[MAX_QUICK_PARAMS];
+    StackEntry *args[MAX_QUICK_SLOTS];
     StackEntry *entry = stackhead->next;
     for (int i = shape->params - 1; i >= 0; --i) {
         if (entry->type != shape->param[i].type) return nullptr;
@@ -704,6 +723,7 @@ Command *enter_frame(Command *push) {
             parameter(frame, param, sySTRING)->pointer = text ? text : my_strdup("");
         }
     }
+    open_locals(frame, shape);
     stackhead = entry;  // the arguments and the free entry are taken
     return shape->last;
 }
@@ -712,8 +732,9 @@ Command *enter_frame_numbers(Command *push, const double *values, int count) {
     FrameShape *shape = shape_at(push);
     if (!shape || !shape->numbers || shape->params != count) return nullptr;
     if (SymbolList *list = shape->spare) {
-        // A kept list, as open_frame and parameter take it back: numparams
-        // and the parameters follow each other from its first symbol on.
+        // A kept list, as open_frame and parameter take it back: numparams,
+        // the parameters and the first locals follow each other from its
+        // first symbol on, in the slots from 0 on.
         forget_refs(shape->clear);
         shape->spare = list->outer;
         list->inner = nullptr;
@@ -721,7 +742,8 @@ Command *enter_frame_numbers(Command *push, const double *values, int count) {
         symhead->inner = list;
         symhead = list;
         Symbol **slots = list->slots;
-        for (int i = count + 1; i < list->slot_count; ++i) slots[i] = nullptr;
+        int made = count + shape->locals;
+        for (int i = made + 1; i < list->slot_count; ++i) slots[i] = nullptr;
         Symbol *symbol = list->first;
         symbol->value = count;
         slots[0] = symbol;
@@ -730,10 +752,17 @@ Command *enter_frame_numbers(Command *push, const double *values, int count) {
             slots[i + 1] = symbol;
             symbol->value = values[i];
         }
+        // A string local has no text: its kept list gave it back.
+        for (int i = count; i < made; ++i) {
+            symbol = symbol->next;
+            slots[i + 1] = symbol;
+            symbol->value = 0.0;
+        }
         return shape->last;
     }
     Opening frame = open_frame(push, shape);
     for (int i = 0; i < count; ++i) parameter(frame, shape->param[i], syNUMBER)->value = values[i];
+    open_locals(frame, shape);
     return shape->last;
 }
 
