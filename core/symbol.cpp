@@ -258,6 +258,8 @@ struct FrameShape {
     int count_slot;
     int params;
     int locals;         // the first locals, after the parameters in `param`
+    int filled;         // slots made at once: numparams, parameters, first locals
+    int number_params;  // the parameters when all are numbers (-1 otherwise, or disabled)
     bool numbers;       // every parameter is a number
     bool strings;       // a parameter or first local is a string
     bool disabled;      // the trace is on: calls take the plain way
@@ -322,7 +324,7 @@ bool leave_kept_numbers() {
     FrameShape *shape = list->shape;
     // Only numbers in the list and no locals made since: nothing to release.
     // (The caller knows the trace is off.)
-    if (!shape || shape->strings || list->own_last->next) return false;
+    if (!shape || shape->strings || list->last != list->own_last) return false;
     symhead = list->outer;
     symhead->inner = nullptr;
     list->outer = shape->spare;
@@ -435,9 +437,9 @@ bool keeps_reference(const Command *cmd) {
     }
 }
 
-RefList *refs_of(Command *cmd) {
-    int serial = cmd->serial;
-    if (serial < 0) return nullptr;
+// Gathers (again, when the chain grew) the list of the CLEARREFS with
+// this serial number.
+__attribute__((noinline)) RefList *gather_refs(Command *cmd, int serial) {
     if (serial >= ref_list_room) {
         int room = ref_list_room ? ref_list_room : 1024;
         while (room <= serial) room *= 2;
@@ -446,23 +448,31 @@ RefList *refs_of(Command *cmd) {
         ref_list_room = room;
     }
     RefList *refs = &ref_lists[serial];
-    if (!refs->tail || refs->tail->next_named) {
-        int count = 0;
-        Command *tail = nullptr;
-        for (Command *named = cmd->next_named; named; named = named->next_named) {
-            ++count;
-            tail = named;
-        }
-        if (!tail) return nullptr;
-        my_free(refs->items);
-        refs->items = static_cast<Command **>(my_malloc(sizeof(Command *) * count));
-        count = 0;
-        for (Command *named = cmd->next_named; named; named = named->next_named)
-            if (keeps_reference(named)) refs->items[count++] = named;
-        refs->count = count;
-        refs->tail = tail;
+    int count = 0;
+    Command *tail = nullptr;
+    for (Command *named = cmd->next_named; named; named = named->next_named) {
+        ++count;
+        tail = named;
     }
+    if (!tail) return nullptr;
+    my_free(refs->items);
+    refs->items = static_cast<Command **>(my_malloc(sizeof(Command *) * count));
+    count = 0;
+    for (Command *named = cmd->next_named; named; named = named->next_named)
+        if (keeps_reference(named)) refs->items[count++] = named;
+    refs->count = count;
+    refs->tail = tail;
     return refs;
+}
+
+inline RefList *refs_of(Command *cmd) {
+    int serial = cmd->serial;
+    if (serial < 0) return nullptr;
+    if (serial < ref_list_room) {
+        RefList *refs = &ref_lists[serial];
+        if (refs->tail && !refs->tail->next_named) return refs;
+    }
+    return gather_refs(cmd, serial);
 }
 
 }  // namespace
@@ -501,6 +511,8 @@ void shape_entry(Command *push) {
         ++shape.locals;
         shape.last = local;
     }
+    shape.filled = 1 + shape.params + shape.locals;
+    shape.number_params = shape.numbers ? shape.params : -1;
     if (push->serial >= shape_room) {
         int room = shape_room ? shape_room : 1024;
         while (room <= push->serial) room *= 2;
@@ -657,7 +669,7 @@ Opening open_frame(Command *push, FrameShape *shape) {
         symhead = list;
         // numparams, the parameters and the first locals take the first
         // slots, set below.
-        for (int i = shape->params + shape->locals + 1; i < list->slot_count; ++i) list->slots[i] = nullptr;
+        for (int i = shape->filled; i < list->slot_count; ++i) list->slots[i] = nullptr;
         count = list->first;
     } else {
         pushsymlist_for(push);
@@ -729,12 +741,13 @@ Command *enter_frame(Command *push) {
 }
 
 Command *enter_frame_numbers(Command *push, const double *values, int count) {
-    FrameShape *shape = shape_at(push);
-    if (!shape || !shape->numbers || shape->params != count) return nullptr;
+    FrameShape *shape = push->frame ? push->frame->shape : nullptr;
+    if (!shape || shape->number_params != count) return nullptr;
     if (SymbolList *list = shape->spare) {
-        // A kept list, as open_frame and parameter take it back: numparams,
-        // the parameters and the first locals follow each other from its
-        // first symbol on, in the slots from 0 on.
+        // A kept list, as open_frame and parameter take it back: its first
+        // slots still hold numparams, the parameters and the first locals
+        // (nothing in a call changes a filled slot), the others are made
+        // empty.
         forget_refs(shape->clear);
         shape->spare = list->outer;
         list->inner = nullptr;
@@ -742,22 +755,12 @@ Command *enter_frame_numbers(Command *push, const double *values, int count) {
         symhead->inner = list;
         symhead = list;
         Symbol **slots = list->slots;
-        int made = count + shape->locals;
-        for (int i = made + 1; i < list->slot_count; ++i) slots[i] = nullptr;
-        Symbol *symbol = list->first;
-        symbol->value = count;
-        slots[0] = symbol;
-        for (int i = 0; i < count; ++i) {
-            symbol = symbol->next;
-            slots[i + 1] = symbol;
-            symbol->value = values[i];
-        }
+        int filled = shape->filled;
+        for (int i = filled; i < list->slot_count; ++i) slots[i] = nullptr;
+        slots[0]->value = count;
+        for (int i = 0; i < count; ++i) slots[i + 1]->value = values[i];
         // A string local has no text: its kept list gave it back.
-        for (int i = count; i < made; ++i) {
-            symbol = symbol->next;
-            slots[i + 1] = symbol;
-            symbol->value = 0.0;
-        }
+        for (int i = count + 1; i < filled; ++i) slots[i]->value = 0.0;
         return shape->last;
     }
     Opening frame = open_frame(push, shape);
@@ -794,7 +797,10 @@ void keep_as_searched(Command *cmd) {
 void drop_frame_slots() {
     // Calls in progress may hold their shape: it stays, switched off.
     for (int i = 0; i < shape_room; ++i)
-        if (shapes[i]) shapes[i]->disabled = true;
+        if (shapes[i]) {
+            shapes[i]->disabled = true;
+            shapes[i]->number_params = -1;
+        }
     // The commands go on as if they had searched all along.
     for (Command *cmd = cmdroot; cmd && cmd != cmdhead; cmd = cmd->next)
         if (cmd->frame_slot >= 0 && cmd->type != cPUSHSYMLIST) keep_as_searched(cmd);
@@ -809,16 +815,28 @@ void drop_frame_slots() {
     for (int i = 0; i < ref_list_room; ++i) ref_lists[i].tail = nullptr;
 }
 
-void clearrefs(Command *cmd) {
-    if (cmd->frame) ++cmd->frame->clears;
-    if (cmd->aux == NOTHING_TO_FORGET && !debugging()) return;
+namespace {
+
+__attribute__((noinline)) void traced_clearrefs(Command *cmd) {
     int count = 0;
     if (RefList *refs = refs_of(cmd)) {
-        Command **items = refs->items;
         count = refs->count;
-        for (int i = 0; i < count; ++i) items[i]->symbol = nullptr;
+        for (int i = 0; i < count; ++i) refs->items[i]->symbol = nullptr;
     }
-    if (debugging()) errorf(DEBUG, "removed references from %d symbols", count);
+    errorf(DEBUG, "removed references from %d symbols", count);
+}
+
+}  // namespace
+
+void clearrefs(Command *cmd) {
+    if (cmd->frame) ++cmd->frame->clears;
+    if (debugging()) {
+        traced_clearrefs(cmd);
+        return;
+    }
+    if (cmd->aux == NOTHING_TO_FORGET) return;
+    if (RefList *refs = refs_of(cmd))
+        for (Command **item = refs->items, **end = item + refs->count; item != end; ++item) (*item)->symbol = nullptr;
 }
 
 namespace {
