@@ -407,18 +407,10 @@ void freesym(Symbol *symbol) {
     symbol->name = nullptr;
 }
 
-namespace {
-
-// The commands whose caches a CLEARREFS forgets, gathered once into an array:
-// clearing through it needs no walk along the chain. The chain only grows at
-// its end (code compiled at run time), which `tail` notices.
-struct RefList {
-    Command **items;
-    int count;
-    Command *tail;
-};
 RefList *ref_lists = nullptr;
 int ref_list_room = 0;
+
+namespace {
 
 // Whether a named command may keep a symbol in its cache: not when it
 // reaches a local through its frame slot, nor when it calls a subroutine.
@@ -468,14 +460,25 @@ __attribute__((noinline)) RefList *gather_refs(Command *cmd, int serial) {
 inline RefList *refs_of(Command *cmd) {
     int serial = cmd->serial;
     if (serial < 0) return nullptr;
-    if (serial < ref_list_room) {
-        RefList *refs = &ref_lists[serial];
-        if (refs->tail && !refs->tail->next_named) return refs;
-    }
+    if (RefList *refs = gathered_refs(cmd)) return refs;
     return gather_refs(cmd, serial);
 }
 
+__attribute__((noinline)) void traced_clearrefs(Command *cmd) {
+    int count = 0;
+    if (RefList *refs = refs_of(cmd)) {
+        count = refs->count;
+        for (int i = 0; i < count; ++i) refs->items[i]->symbol = nullptr;
+    }
+    errorf(DEBUG, "removed references from %d symbols", count);
+}
+
 }  // namespace
+
+void forget_gathering(Command *cmd) {
+    if (RefList *refs = refs_of(cmd))
+        for (Command **item = refs->items, **end = item + refs->count; item != end; ++item) (*item)->symbol = nullptr;
+}
 
 namespace {
 
@@ -649,64 +652,49 @@ FrameShape *shape_at(const Command *push) {
     return shape && !shape->disabled ? shape : nullptr;
 }
 
-// A frame being opened: its parameters are set one after the other.
-struct Opening {
-    SymbolList *list;
-    Symbol *kept;  // the next parameter of a kept list; null when made anew
-};
+// The symbol list of a call of `shape`'s subroutine: the list the last
+// finished call left, or a new one. Its first slots (`filled`) hold
+// numparams, the parameters and the first locals, in the order the plain
+// entry makes them; nothing in a call changes a filled slot, so a kept
+// list's are still in place. The other slots are empty.
+__attribute__((noinline)) SymbolList *new_frame(Command *push, FrameShape *shape) {
+    pushsymlist_for(push);
+    SymbolList *list = symhead;
+    list->shape = shape;
+    Symbol *count = make_symbol(syNUMBER, shape->count_key, nullptr);
+    append(list, count);
+    list->slots[shape->count_slot] = count;
+    for (int i = 0, made = shape->params + shape->locals; i < made; ++i) {
+        const FrameParam &param = shape->param[i];
+        Symbol *symbol = make_symbol(param.type == stNUMBER ? syNUMBER : sySTRING, param.key, nullptr);
+        append(list, symbol);
+        list->slots[param.slot] = symbol;
+    }
+    list->own_last = list->last;
+    return list;
+}
 
-// The symbol list of a call of `shape`'s subroutine with its numparams:
-// the list the last finished call left, or a new one.
-Opening open_frame(Command *push, FrameShape *shape) {
+inline SymbolList *open_frame(Command *push, FrameShape *shape) {
     forget_refs(shape->clear);
     SymbolList *list = shape->spare;
-    Symbol *count;
     if (list) {
         shape->spare = list->outer;
         list->inner = nullptr;
         list->outer = symhead;
         symhead->inner = list;
         symhead = list;
-        // numparams, the parameters and the first locals take the first
-        // slots, set below.
         for (int i = shape->filled; i < list->slot_count; ++i) list->slots[i] = nullptr;
-        count = list->first;
     } else {
-        pushsymlist_for(push);
-        list = symhead;
-        list->shape = shape;
-        count = make_symbol(syNUMBER, shape->count_key, nullptr);
-        append(list, count);
-        list->own_last = count;
+        list = new_frame(push, shape);
     }
-    count->value = shape->params;
-    list->slots[shape->count_slot] = count;
-    return Opening{list, list->own_last == count ? nullptr : count->next};
+    list->slots[shape->count_slot]->value = shape->params;
+    return list;
 }
 
-inline Symbol *parameter(Opening &frame, const FrameParam &param, int type) {
-    Symbol *symbol = frame.kept;
-    if (symbol) {
-        frame.kept = symbol->next;
-    } else {
-        symbol = make_symbol(type, param.key, nullptr);
-        append(frame.list, symbol);
-        frame.list->own_last = symbol;
-    }
-    frame.list->slots[param.slot] = symbol;
-    return symbol;
-}
-
-// The first locals, after the parameters: as MAKELOCAL makes them, a number
-// is 0 and a string has no text yet (a kept list's texts went at its return).
-void open_locals(Opening &frame, const FrameShape *shape) {
-    for (int i = shape->params, end = shape->params + shape->locals; i < end; ++i) {
-        const FrameParam &local = shape->param[i];
-        if (local.type == stNUMBER)
-            parameter(frame, local, syNUMBER)->value = 0.0;
-        else
-            parameter(frame, local, sySTRING);
-    }
+// The first locals start as MAKELOCAL makes them: a number is 0, a string
+// has no text yet (a kept list's texts went at its return).
+inline void reset_locals(Symbol **slots, const FrameShape *shape) {
+    for (int i = shape->params + 1; i < shape->filled; ++i) slots[i]->value = 0.0;
 }
 
 }  // namespace
@@ -723,19 +711,19 @@ Command *enter_frame(Command *push) {
         entry = entry->next;
     }
     if (entry->type != stFREE) return nullptr;
-    Opening frame = open_frame(push, shape);
+    Symbol **slots = open_frame(push, shape)->slots;
     for (int i = 0; i < shape->params; ++i) {
-        const FrameParam &param = shape->param[i];
-        if (param.type == stNUMBER) {
-            parameter(frame, param, syNUMBER)->value = args[i]->value;
+        Symbol *symbol = slots[shape->param[i].slot];
+        if (shape->param[i].type == stNUMBER) {
+            symbol->value = args[i]->value;
         } else {
             // The text moves from the stack entry to the variable.
             char *text = static_cast<char *>(args[i]->data);
             args[i]->data = nullptr;
-            parameter(frame, param, sySTRING)->pointer = text ? text : my_strdup("");
+            symbol->pointer = text ? text : my_strdup("");
         }
     }
-    open_locals(frame, shape);
+    reset_locals(slots, shape);
     stackhead = entry;  // the arguments and the free entry are taken
     return shape->last;
 }
@@ -743,29 +731,10 @@ Command *enter_frame(Command *push) {
 Command *enter_frame_numbers(Command *push, const double *values, int count) {
     FrameShape *shape = push->frame ? push->frame->shape : nullptr;
     if (!shape || shape->number_params != count) return nullptr;
-    if (SymbolList *list = shape->spare) {
-        // A kept list, as open_frame and parameter take it back: its first
-        // slots still hold numparams, the parameters and the first locals
-        // (nothing in a call changes a filled slot), the others are made
-        // empty.
-        forget_refs(shape->clear);
-        shape->spare = list->outer;
-        list->inner = nullptr;
-        list->outer = symhead;
-        symhead->inner = list;
-        symhead = list;
-        Symbol **slots = list->slots;
-        int filled = shape->filled;
-        for (int i = filled; i < list->slot_count; ++i) slots[i] = nullptr;
-        slots[0]->value = count;
-        for (int i = 0; i < count; ++i) slots[i + 1]->value = values[i];
-        // A string local has no text: its kept list gave it back.
-        for (int i = count + 1; i < filled; ++i) slots[i]->value = 0.0;
-        return shape->last;
-    }
-    Opening frame = open_frame(push, shape);
-    for (int i = 0; i < count; ++i) parameter(frame, shape->param[i], syNUMBER)->value = values[i];
-    open_locals(frame, shape);
+    // The parameters take the slots after numparams in order.
+    Symbol **slots = open_frame(push, shape)->slots;
+    for (int i = 0; i < count; ++i) slots[i + 1]->value = values[i];
+    reset_locals(slots, shape);
     return shape->last;
 }
 
@@ -815,28 +784,12 @@ void drop_frame_slots() {
     for (int i = 0; i < ref_list_room; ++i) ref_lists[i].tail = nullptr;
 }
 
-namespace {
-
-__attribute__((noinline)) void traced_clearrefs(Command *cmd) {
-    int count = 0;
-    if (RefList *refs = refs_of(cmd)) {
-        count = refs->count;
-        for (int i = 0; i < count; ++i) refs->items[i]->symbol = nullptr;
-    }
-    errorf(DEBUG, "removed references from %d symbols", count);
-}
-
-}  // namespace
-
 void clearrefs(Command *cmd) {
     if (cmd->frame) ++cmd->frame->clears;
-    if (debugging()) {
+    if (debugging())
         traced_clearrefs(cmd);
-        return;
-    }
-    if (cmd->aux == NOTHING_TO_FORGET) return;
-    if (RefList *refs = refs_of(cmd))
-        for (Command **item = refs->items, **end = item + refs->count; item != end; ++item) (*item)->symbol = nullptr;
+    else if (cmd->aux != NOTHING_TO_FORGET)
+        forget_gathering(cmd);
 }
 
 namespace {
