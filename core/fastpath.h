@@ -44,8 +44,16 @@ inline RefList *gathered_refs(const Command *clear) {
 // Clears the caches of `clear`'s list, gathering it first (trace off).
 void forget_gathering(Command *clear);
 
-// CLEARREFS, in short where the trace is off.
+// CLEARREFS, in short where the trace is off and there is nothing to forget.
 inline void forget_refs(Command *clear) {
+    if (clear->aux != NOTHING_TO_FORGET || infolevel > NOTE)
+        clearrefs(clear);
+    else if (clear->frame)
+        ++clear->frame->clears;
+}
+// The same, also clearing a gathered list in line (for the quick ways into
+// and out of a call).
+inline void forget_refs_quickly(Command *clear) {
     if (infolevel > NOTE) {
         clearrefs(clear);
         return;

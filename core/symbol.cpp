@@ -675,7 +675,7 @@ __attribute__((noinline)) SymbolList *new_frame(Command *push, FrameShape *shape
 }
 
 inline SymbolList *open_frame(Command *push, FrameShape *shape) {
-    forget_refs(shape->clear);
+    forget_refs_quickly(shape->clear);
     SymbolList *list = shape->spare;
     if (list) {
         shape->spare = list->outer;
@@ -784,7 +784,7 @@ void drop_frame_slots() {
     for (int i = 0; i < ref_list_room; ++i) ref_lists[i].tail = nullptr;
 }
 
-void clearrefs(Command *cmd) {
+__attribute__((noinline)) void clearrefs(Command *cmd) {
     if (cmd->frame) ++cmd->frame->clears;
     if (debugging())
         traced_clearrefs(cmd);
