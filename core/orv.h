@@ -164,7 +164,7 @@ struct SymbolList {
     // A call's list made whole at once is kept, with its parameters, for
     // the next call of the same subroutine.
     FrameShape *shape;
-    Symbol *own_last;  // its last parameter (or numparams)
+    Symbol *own_last;  // its last first local, parameter or numparams
     SubFrame *owner;   // the subroutine whose call this is
 };
 

@@ -436,3 +436,59 @@ void create_case_test(int first) {
     }
     *chain = test;
 }
+
+namespace {
+
+SubEntry *open_entry = nullptr;  // of the subroutine being compiled
+
+}  // namespace
+
+// PUSHSYMLIST, CLEARREFS and NUMPARAM of a subroutine's entry, recorded
+// (see SubEntry) in the PUSHSYMLIST; the parameters follow.
+void create_sub_entry() {
+    SubEntry *entry = static_cast<SubEntry *>(my_malloc(sizeof(SubEntry)));
+    memset(entry, 0, sizeof(SubEntry));
+    entry->push = add_command(cPUSHSYMLIST, nullptr);
+    entry->clear = add_command(cCLEARREFS, nullptr);
+    firstref = lastref = entry->clear;
+    entry->count = create_numparam();
+    entry->push->data = entry;
+    open_entry = entry;
+}
+
+void create_sub_parameter(int kind, const char *name) {
+    SubParam param{kind, create_require(kind), nullptr, nullptr};
+    if (kind == stNUMBER || kind == stSTRING) {
+        param.declare = add_command(cMAKELOCAL, name);
+        param.declare->count = kind == stNUMBER ? syNUMBER : sySTRING;
+        param.store = add_command(kind == stNUMBER ? cPOPDBLSYM : cPOPSTRSYM, name);
+    } else {
+        param.declare = create_arraylink(name, kind);
+    }
+    SubEntry *entry = open_entry;
+    if (!entry || entry->free_check) return;
+    entry->params = static_cast<SubParam *>(my_realloc(entry->params, sizeof(SubParam) * (entry->param_count + 1)));
+    entry->params[entry->param_count++] = param;
+}
+
+void close_sub_parameters() {
+    Command *free_check = create_require(stFREE);
+    Command *pop = add_command(cPOP, nullptr);
+    if (!open_entry || open_entry->free_check) return;
+    open_entry->free_check = free_check;
+    open_entry->pop = pop;
+}
+
+// A `local` of a number or string right after the entry or another such
+// local is one of the body's first locals.
+void note_local(Command *makelocal, int type) {
+    makelocal->count = type;
+    SubEntry *entry = open_entry;
+    if (!entry || !entry->pop) return;
+    Command *before = entry->local_count ? entry->locals[entry->local_count - 1] : entry->pop;
+    if (makelocal->prev != before) return;
+    entry->locals = static_cast<Command **>(my_realloc(entry->locals, sizeof(Command *) * (entry->local_count + 1)));
+    entry->locals[entry->local_count++] = makelocal;
+}
+
+void close_sub_entry() { open_entry = nullptr; }
