@@ -1,6 +1,8 @@
 // Number formatting for str$(x, format) and print ... using: C-style
 // conversions ("%8.3f") and pictures of '#', ',' and '.'.
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -52,7 +54,45 @@ bool valid_c_format(const char *format, bool *too_wide = nullptr) {
     return true;
 }
 
+// The text of a valid C-style format. A finite number under "%W.Pf", "%W.Pe"
+// or "%W.Pg" (upper case too, '-' the only flag) is converted by
+// std::to_chars, which gives printf's digits exactly and faster; the rest
+// goes to snprintf.
 char *c_format(double x, const char *format) {
+    char conversion = format[strlen(format) - 1];
+    const char *p = format + 1;
+    bool left = *p == '-';
+    if (left) ++p;
+    long width = 0, precision = 6;
+    bool zero_padded = *p == '0';
+    read_number(p, width);
+    if (*p == '.') {
+        ++p;
+        if (!read_number(p, precision)) precision = 0;
+    }
+    if (*p == conversion && !zero_padded && std::isfinite(x)) {
+        std::chars_format style = std::chars_format::general;
+        char lower = static_cast<char>(conversion | 0x20);
+        if (lower == 'f') style = std::chars_format::fixed;
+        if (lower == 'e') style = std::chars_format::scientific;
+        char digits[400];
+        auto result = std::to_chars(digits, digits + sizeof digits, x, style, static_cast<int>(precision));
+        if (result.ec == std::errc()) {
+            size_t count = static_cast<size_t>(result.ptr - digits);
+            if (lower != conversion)
+                for (size_t i = 0; i < count; ++i)
+                    if (digits[i] == 'e') digits[i] = 'E';
+            size_t pad = static_cast<size_t>(width) > count ? static_cast<size_t>(width) - count : 0;
+            char *text = static_cast<char *>(my_malloc(count + pad + 1));
+            char *out = text;
+            if (!left) memset(out, ' ', pad), out += pad;
+            memcpy(out, digits, count);
+            out += count;
+            if (left) memset(out, ' ', pad), out += pad;
+            *out = '\0';
+            return text;
+        }
+    }
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
     // Measured first: the whole result is kept, however wide.
@@ -62,6 +102,19 @@ char *c_format(double x, const char *format) {
     snprintf(text, static_cast<size_t>(length) + 1, format, x);
 #pragma GCC diagnostic pop
     return text;
+}
+
+// 0.5 * 10^-after, the rounding of a picture with `after` decimals: the
+// value pow gives, kept for the pictures' usual sizes.
+double picture_rounding(long after) {
+    static double known[32];
+    static bool computed[32];
+    if (after < 0 || after >= 32) return 0.5 * maths::pow(10.0, static_cast<double>(-after));
+    if (!computed[after]) {
+        known[after] = 0.5 * maths::pow(10.0, static_cast<double>(-after));
+        computed[after] = true;
+    }
+    return known[after];
 }
 
 char *picture_format(double x, const char *format, const char *separators) {
@@ -89,7 +142,7 @@ char *picture_format(double x, const char *format, const char *separators) {
     } else {
         bool negative = x < 0;
         double magnitude = std::fabs(x);
-        double rounding = 0.5 * maths::pow(10.0, static_cast<double>(-after));
+        double rounding = picture_rounding(after);
         if (magnitude <= rounding) negative = false;
         double v = magnitude + rounding;
         double n = maths::floor(v);
@@ -104,6 +157,20 @@ char *picture_format(double x, const char *format, const char *separators) {
             if (pos >= 0) dest[pos--] = '0';
         } else {
             // Digits of n, least significant first; commas between them.
+            // Below 2^53, n is an exact integer: integer digits are the
+            // same as those of fmod and floor, without their calls.
+            if (n < 9007199254740992.0) {
+                uint64_t whole = static_cast<uint64_t>(n);
+                for (; pos >= 0 && whole > 0; --pos) {
+                    if (format[pos] == ',') {
+                        dest[pos] = ',';
+                    } else {
+                        dest[pos] = static_cast<char>('0' + whole % 10);
+                        whole /= 10;
+                    }
+                }
+                n = static_cast<double>(whole);
+            }
             for (; pos >= 0 && n > 0; --pos) {
                 if (format[pos] == ',') {
                     dest[pos] = ',';
@@ -166,8 +233,16 @@ void format_g(char *out, size_t room, double x) {
     // %g prints an integer below 10^6 in magnitude as its plain digits.
     if (x == maths::trunc(x) && std::fabs(x) < 1e6 && !(x == 0 && std::signbit(x)))
         format_integer(out, static_cast<long>(x));
-    else
+    else if (!std::isfinite(x))
         snprintf(out, room, "%g", x);
+    else {
+        // to_chars gives printf's %g text exactly, without its machinery.
+        auto result = std::to_chars(out, out + room - 1, x, std::chars_format::general, 6);
+        if (result.ec == std::errc())
+            *result.ptr = '\0';
+        else
+            snprintf(out, room, "%g", x);
+    }
 }
 
 char *myformat(double x, const char *format, const char *separators) {

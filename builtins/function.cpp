@@ -24,6 +24,7 @@ bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 double text_value(const char *text) {
     const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
     while (isspace(*p)) ++p;
+    const unsigned char *start = p;
     if (*p == '+' || *p == '-') ++p;
     bool digits = false;
     while (is_digit(*p)) ++p, digits = true;
@@ -51,7 +52,7 @@ double text_value(const char *text) {
         case 'N': digits = false; break;
         default: break;
     }
-    if (digits) return strtod(text, nullptr);
+    if (digits) return text_to_number(reinterpret_cast<const char *>(start), nullptr);
     double value = 0;
     if (sscanf(text, "%lf", &value) != 1) value = 0;
     return value;

@@ -28,6 +28,28 @@ inline int next_byte(FILE *file) {
     return getc_unlocked(file);
 }
 
+// The next byte of a program stream, left in place (EOF at the end). At
+// the end of the stream's buffer the refill's first byte is pushed back,
+// which only moves the read position back over it.
+inline int peek_byte(FILE *file) {
+#ifdef __GLIBC__
+    if (file->_IO_read_ptr < file->_IO_read_end) return static_cast<unsigned char>(*file->_IO_read_ptr);
+#endif
+    int c = getc_unlocked(file);
+    if (c != EOF) ungetc(c, file);
+    return c;
+}
+
+inline void skip_byte(FILE *file) {
+#ifdef __GLIBC__
+    if (file->_IO_read_ptr < file->_IO_read_end) {
+        ++file->_IO_read_ptr;
+        return;
+    }
+#endif
+    getc_unlocked(file);
+}
+
 bool dropped(int c) {
     if (read_controls || c == ' ' || c == '\t' || c == '\n') return false;
     return c < 32 || c == 127;
@@ -96,6 +118,41 @@ void backchar(int c) {
 
 bool is_blank(int c) { return c == ' ' || c == '\t'; }
 
+// Skips the blanks (and the bytes the reader drops) ahead of a program
+// stream's next item; a line feed met on the way is taken and ends the
+// line. Returns false at the end of the line or of the file.
+bool skip_blanks(FILE *file) {
+    for (;;) {
+        int c = peek_byte(file);
+        if (c == EOF) return false;
+        if (c != '\n' && c != 0 && !is_blank(c) && !dropped(c)) return true;
+        skip_byte(file);
+        if (c == '\n') return false;
+    }
+}
+
+// One blank-separated item of a program stream, read the way onechar and
+// backchar read it on the console: the item ends before a blank, at a line
+// feed (taken) or at the end of the file; the blanks after it are taken,
+// and the line feed behind them too.
+size_t read_stream_item(FILE *file, char *out) {
+    size_t length = 0;
+    if (!skip_blanks(file)) return 0;
+    for (;;) {
+        int c = peek_byte(file);
+        if (c == EOF) return length;
+        if (c == '\n') {
+            skip_byte(file);
+            return length;
+        }
+        if (is_blank(c) || length == STRING_BUFFER_SIZE - 1) break;
+        skip_byte(file);
+        if (c != 0 && !dropped(c)) out[length++] = static_cast<char>(c);
+    }
+    skip_blanks(file);
+    return length;
+}
+
 }  // namespace
 
 void myread(Command *cmd) {
@@ -106,6 +163,10 @@ void myread(Command *cmd) {
     sync_output();
     // Nothing runs while an item is read: the stream is checked once.
     bool empty = !checkstream();
+    if (!whole_line && !empty && cinstr && cinstr != stdin) {
+        length = read_stream_item(cinstr, buffer);
+        empty = true;  // read: the general loops below are passed by
+    }
     if (!whole_line && !empty) {
         do c = onechar();
         while (is_blank(c));
@@ -151,8 +212,8 @@ void myread(Command *cmd) {
     } else {
         double value = 0;
         if (length > 0) {
-            char *end = nullptr;
-            double parsed = strtod(buffer, &end);
+            const char *end = nullptr;
+            double parsed = text_to_number(buffer, &end);
             if (end != buffer) value = parsed;
         }
         push_number(value);

@@ -121,7 +121,7 @@ void print(Command *cmd) {
             if (x == maths::trunc(x) && x > -2147483648.0 && x < 2147483647.0) {
                 format_integer(out, static_cast<long>(x));
             } else {
-                snprintf(out, sizeof text - 1, "%g", x);
+                format_g(out, sizeof text - 1, x);
             }
             write_text(text, !ending_follows(cmd));
             break;
