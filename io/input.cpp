@@ -28,18 +28,6 @@ inline int next_byte(FILE *file) {
     return getc_unlocked(file);
 }
 
-// The next byte of a program stream, left in place (EOF at the end). At
-// the end of the stream's buffer the refill's first byte is pushed back,
-// which only moves the read position back over it.
-inline int peek_byte(FILE *file) {
-#ifdef __GLIBC__
-    if (file->_IO_read_ptr < file->_IO_read_end) return static_cast<unsigned char>(*file->_IO_read_ptr);
-#endif
-    int c = getc_unlocked(file);
-    if (c != EOF) ungetc(c, file);
-    return c;
-}
-
 inline void skip_byte(FILE *file) {
 #ifdef __GLIBC__
     if (file->_IO_read_ptr < file->_IO_read_end) {
@@ -118,6 +106,30 @@ void backchar(int c) {
 
 bool is_blank(int c) { return c == ' ' || c == '\t'; }
 
+// Copies the printable bytes at the stream's read position that are in its
+// buffer (the common case, byte for byte what the loops below take)
+// until a control byte, a blank, or `out` holds STRING_BUFFER_SIZE - 1;
+// returns the new length. Blanks end an item only: `whole_line` keeps them.
+inline size_t copy_plain(FILE *file, char *out, size_t length, bool whole_line = false) {
+#ifdef __GLIBC__
+    const char *p = file->_IO_read_ptr, *end = file->_IO_read_end;
+    size_t room = STRING_BUFFER_SIZE - 1 - length;
+    if (static_cast<size_t>(end - p) > room) end = p + room;
+    while (p < end) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (c < 32 || c == 127 || (c == ' ' && !whole_line)) break;
+        out[length++] = static_cast<char>(c);
+        ++p;
+    }
+    file->_IO_read_ptr = const_cast<char *>(p);
+#else
+    (void)file;
+    (void)out;
+    (void)whole_line;
+#endif
+    return length;
+}
+
 // Skips the blanks (and the bytes the reader drops) ahead of a program
 // stream's next item; a line feed met on the way is taken and ends the
 // line. Returns false at the end of the line or of the file.
@@ -139,6 +151,7 @@ size_t read_stream_item(FILE *file, char *out) {
     size_t length = 0;
     if (!skip_blanks(file)) return 0;
     for (;;) {
+        length = copy_plain(file, out, length);
         int c = peek_byte(file);
         if (c == EOF) return length;
         if (c == '\n') {
@@ -181,6 +194,7 @@ void myread(Command *cmd) {
         // line feed is taken, a character beyond the buffer is left.
         FILE *file = cinstr;
         for (;;) {
+            length = copy_plain(file, buffer, length, true);
             c = next_byte(file);
             if (c == EOF || c == '\n') break;
             if (c == 0 || dropped(c)) continue;
