@@ -143,15 +143,18 @@ void print(Command *cmd) {
             double x = pop(stNUMBER)->value;
             if (char *text = myformat(x, format, separator)) {
                 if (last == 'd') {
-                    // One write for the item: a failure is reported once.
+                    // One write for the item, so that a failure is reported
+                    // once: the blank goes in front, on the stack if short.
                     size_t length = strlen(text);
-                    char *spaced = static_cast<char *>(my_malloc(length + 2));
+                    char here[128];
+                    char *spaced = length + 2 <= sizeof here ? here : static_cast<char *>(my_malloc(length + 2));
                     spaced[0] = ' ';
                     memcpy(spaced + 1, text, length + 1);
-                    my_free(text);
-                    text = spaced;
+                    write_text(spaced, !ending_follows(cmd));
+                    if (spaced != here) my_free(spaced);
+                } else {
+                    write_text(text, !ending_follows(cmd));
                 }
-                write_text(text, !ending_follows(cmd));
                 my_free(text);
             } else {
                 report_bad_format(format);
