@@ -55,41 +55,63 @@ bool valid_c_format(const char *format, bool *too_wide = nullptr) {
 }
 
 // The text of a valid C-style format. A finite number under "%W.Pf", "%W.Pe"
-// or "%W.Pg" (upper case too, '-' the only flag) is converted by
-// std::to_chars, which gives printf's digits exactly and faster; the rest
-// goes to snprintf.
+// or "%W.Pg" (upper case too, any flags but '#') is converted by
+// std::to_chars, which gives printf's digits exactly and faster, and
+// padded and signed here as printf does; the rest goes to snprintf.
 char *c_format(double x, const char *format) {
     char conversion = format[strlen(format) - 1];
     const char *p = format + 1;
-    bool left = *p == '-';
-    if (left) ++p;
+    bool left = false, plus = false, space = false, zeros = false;
+    for (;; ++p) {
+        if (*p == '-')
+            left = true;
+        else if (*p == '+')
+            plus = true;
+        else if (*p == ' ')
+            space = true;
+        else if (*p == '0')
+            zeros = true;
+        else
+            break;
+    }
     long width = 0, precision = 6;
-    bool zero_padded = *p == '0';
     read_number(p, width);
     if (*p == '.') {
         ++p;
         if (!read_number(p, precision)) precision = 0;
     }
-    if (*p == conversion && !zero_padded && std::isfinite(x)) {
+    if (*p == conversion && std::isfinite(x)) {
         std::chars_format style = std::chars_format::general;
         char lower = static_cast<char>(conversion | 0x20);
         if (lower == 'f') style = std::chars_format::fixed;
         if (lower == 'e') style = std::chars_format::scientific;
+        // digits[0] is kept for a sign printf puts before a positive number.
         char digits[400];
-        auto result = std::to_chars(digits, digits + sizeof digits, x, style, static_cast<int>(precision));
+        auto result = std::to_chars(digits + 1, digits + sizeof digits, x, style, static_cast<int>(precision));
         if (result.ec == std::errc()) {
-            size_t count = static_cast<size_t>(result.ptr - digits);
+            char *body = digits + 1;
+            if (*body != '-' && (plus || space)) *--body = plus ? '+' : ' ';
+            size_t count = static_cast<size_t>(result.ptr - body);
             if (lower != conversion)
                 for (size_t i = 0; i < count; ++i)
-                    if (digits[i] == 'e') digits[i] = 'E';
+                    if (body[i] == 'e') body[i] = 'E';
             size_t pad = static_cast<size_t>(width) > count ? static_cast<size_t>(width) - count : 0;
             char *text = static_cast<char *>(my_malloc(count + pad + 1));
             char *out = text;
-            if (!left) memset(out, ' ', pad), out += pad;
-            memcpy(out, digits, count);
-            out += count;
-            if (left) memset(out, ' ', pad), out += pad;
-            *out = '\0';
+            if (left) {
+                memcpy(out, body, count);
+                memset(out + count, ' ', pad);
+            } else if (zeros) {
+                // Zeros go between the sign and the digits.
+                size_t sign = *body == '-' || *body == '+' || *body == ' ' ? 1 : 0;
+                memcpy(out, body, sign);
+                memset(out + sign, '0', pad);
+                memcpy(out + sign + pad, body + sign, count - sign);
+            } else {
+                memset(out, ' ', pad);
+                memcpy(out + pad, body, count);
+            }
+            out[count + pad] = '\0';
             return text;
         }
     }
