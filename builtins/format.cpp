@@ -54,6 +54,70 @@ bool valid_c_format(const char *format, bool *too_wide = nullptr) {
     return true;
 }
 
+constexpr double POWERS_OF_TEN[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+constexpr int MAX_SHORT = 15;
+
+// Writes "[-]N" with a decimal point `decimals` digits from the right
+// (zeros in front as needed); returns the end.
+char *put_scaled(char *out, bool negative, uint64_t n, int decimals) {
+    char digits[24];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n);
+    if (negative) *out++ = '-';
+    while (count <= decimals) digits[count++] = '0';
+    while (count > decimals) *out++ = digits[--count];
+    if (decimals > 0) {
+        *out++ = '.';
+        while (count) *out++ = digits[--count];
+    }
+    return out;
+}
+
+// "%.Pf" of x when it can be told exactly without the general converter:
+// for 2^-P <= |x| < 2^53 / 10^P, the remainder |x| * 10^P - N taken with
+// fma is exact (a multiple of |x|'s last bit times 10^P, below 2^53 of
+// them), so N is found rounded as printf rounds, ties to even.
+bool short_fixed(double x, int precision, char *out, char *&end) {
+    if (precision > MAX_SHORT) return false;
+    double a = std::fabs(x);
+    double scale = POWERS_OF_TEN[precision];
+    if (!(a >= std::ldexp(1.0, -precision) && a * scale < 9007199254740992.0)) return false;
+    double n = std::nearbyint(a * scale);
+    double rest = std::fma(a, scale, -n);
+    if (rest > 0.5) n += 1, rest -= 1;
+    if (rest < -0.5) n -= 1, rest += 1;
+    uint64_t whole = static_cast<uint64_t>(n);
+    if ((rest == 0.5 || rest == -0.5) && (whole & 1)) whole += rest > 0 ? 1 : -1;
+    end = put_scaled(out, x < 0, whole, precision);
+    return true;
+}
+
+// "%.Pg" of x (P from 1 to 15) when |x| is the double nearest to a decimal
+// N / 10^k of at most P digits, in the range %g writes without exponent:
+// then the P-digit rounding of |x| is that decimal, which %g writes
+// without trailing zeros.
+bool short_general(double x, int precision, char *out, char *&end) {
+    if (precision < 1 || precision > MAX_SHORT) return false;
+    double a = std::fabs(x);
+    double limit = POWERS_OF_TEN[precision];
+    if (!(a >= 1e-4 && a < limit)) return false;
+    for (int k = 0; k <= precision + 4 && k <= MAX_SHORT; ++k) {
+        double n = std::nearbyint(a * POWERS_OF_TEN[k]);
+        if (n >= limit) return false;
+        if (n / POWERS_OF_TEN[k] == a) {
+            uint64_t whole = static_cast<uint64_t>(n);
+            while (k > 0 && whole % 10 == 0) whole /= 10, --k;
+            end = put_scaled(out, x < 0, whole, k);
+            return true;
+        }
+    }
+    return false;
+}
+
 // The text of a valid C-style format. A finite number under "%W.Pf", "%W.Pe"
 // or "%W.Pg" (upper case too, any flags but '#') is converted by
 // std::to_chars, which gives printf's digits exactly and faster, and
@@ -87,7 +151,13 @@ char *c_format(double x, const char *format) {
         if (lower == 'e') style = std::chars_format::scientific;
         // digits[0] is kept for a sign printf puts before a positive number.
         char digits[400];
-        auto result = std::to_chars(digits + 1, digits + sizeof digits, x, style, static_cast<int>(precision));
+        int places = static_cast<int>(precision);
+        std::to_chars_result result{digits + 1, std::errc()};
+        if (lower == 'f' && short_fixed(x, places, digits + 1, result.ptr)) {
+        } else if (lower == 'g' && short_general(x, places == 0 ? 1 : places, digits + 1, result.ptr)) {
+        } else {
+            result = std::to_chars(digits + 1, digits + sizeof digits, x, style, places);
+        }
         if (result.ec == std::errc()) {
             char *body = digits + 1;
             if (*body != '-' && (plus || space)) *--body = plus ? '+' : ' ';
@@ -258,6 +328,11 @@ void format_g(char *out, size_t room, double x) {
     else if (!std::isfinite(x))
         snprintf(out, room, "%g", x);
     else {
+        char *end;
+        if (room > 24 && short_general(x, 6, out, end)) {
+            *end = '\0';
+            return;
+        }
         // to_chars gives printf's %g text exactly, without its machinery.
         auto result = std::to_chars(out, out + room - 1, x, std::chars_format::general, 6);
         if (result.ec == std::errc())

@@ -24,29 +24,30 @@ bool plain_decimal(const char *text, double &value, const char *&end) {
     bool negative = *p == '-';
     if (*p == '+' || *p == '-') ++p;
     const char *start = p;
+    // Leading zeros count for nothing; more than 19 digits after them may
+    // overflow the mantissa, which is then not used.
+    while (*p == '0') ++p;
+    const char *first = p;
     uint64_t mantissa = 0;
-    int digits = 0;  // significant digits taken into mantissa
-    int scale = 0;   // power of ten the mantissa is multiplied by
-    bool any = false;
-    for (; is_digit(*p); ++p) {
-        any = true;
-        if (mantissa == 0 && *p == '0') continue;
-        if (++digits > 19) return false;
-        mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
-    }
+    unsigned digit;
+    while ((digit = static_cast<unsigned char>(*p) - unsigned{'0'}) < 10) mantissa = mantissa * 10 + digit, ++p;
+    long digits = p - first;
+    bool any = p > start;
     // "0x..." is a hexadecimal number to strtod.
     if ((*p == 'x' || *p == 'X') && p - start == 1 && *start == '0') return false;
+    int scale = 0;  // power of ten the mantissa is multiplied by
     if (*p == '.') {
-        ++p;
-        for (; is_digit(*p); ++p) {
-            any = true;
-            --scale;
-            if (mantissa == 0 && *p == '0') continue;
-            if (++digits > 19) return false;
-            mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
-        }
+        const char *fraction = ++p;
+        if (digits == 0)
+            while (*p == '0') ++p;
+        const char *significant = p;
+        while ((digit = static_cast<unsigned char>(*p) - unsigned{'0'}) < 10) mantissa = mantissa * 10 + digit, ++p;
+        digits += p - significant;
+        if (p - fraction > 400) return false;
+        scale = -static_cast<int>(p - fraction);
+        any = any || p > fraction;
     }
-    if (!any) return false;
+    if (!any || digits > 19) return false;
     if (*p == 'e' || *p == 'E') {
         const char *q = p + 1;
         bool minus = *q == '-';
