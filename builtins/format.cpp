@@ -80,19 +80,19 @@ char *put_scaled(char *out, bool negative, uint64_t n, int decimals) {
 // "%.Pf" of x when it can be told exactly without the general converter:
 // for 2^-P <= |x| < 2^53 / 10^P, the remainder |x| * 10^P - N taken with
 // fma is exact (a multiple of |x|'s last bit times 10^P, below 2^53 of
-// them), so N is found rounded as printf rounds, ties to even.
+// them), so N is found rounded as printf rounds, halfway to even.
 bool short_fixed(double x, int precision, char *out, char *&end) {
     if (precision > MAX_SHORT) return false;
     double a = std::fabs(x);
     double scale = POWERS_OF_TEN[precision];
     if (!(a >= std::ldexp(1.0, -precision) && a * scale < 9007199254740992.0)) return false;
+    // A product exactly halfway is representable, so nearbyint met it and
+    // rounded it to even; a rounded product is corrected by the remainder.
     double n = std::nearbyint(a * scale);
     double rest = std::fma(a, scale, -n);
-    if (rest > 0.5) n += 1, rest -= 1;
-    if (rest < -0.5) n -= 1, rest += 1;
-    uint64_t whole = static_cast<uint64_t>(n);
-    if ((rest == 0.5 || rest == -0.5) && (whole & 1)) whole += rest > 0 ? 1 : -1;
-    end = put_scaled(out, x < 0, whole, precision);
+    if (rest > 0.5) n += 1;
+    if (rest < -0.5) n -= 1;
+    end = put_scaled(out, x < 0, static_cast<uint64_t>(n), precision);
     return true;
 }
 
