@@ -222,7 +222,9 @@ void myread(Command *cmd) {
     }
     buffer[length] = '\0';
     if (cmd->aux == 's') {
-        push_string(buffer);
+        char *text = static_cast<char *>(my_malloc(length + 1));
+        memcpy(text, buffer, length + 1);
+        push_string_owned(text);
     } else {
         double value = 0;
         if (length > 0) {

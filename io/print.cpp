@@ -27,8 +27,8 @@ void console_write(const char *text) {
 
 namespace {
 
-void write_text(const char *text, bool flush) {
-    if (!checkstream()) return;
+// Writes an item to the current stream, which the caller has checked.
+void write_item(const char *text, bool flush) {
     if (currstr == STDIO_STREAM || currstr == -STDIO_STREAM) {
         if (screen_active) {
             screen_output(text);
@@ -39,6 +39,10 @@ void write_text(const char *text, bool flush) {
         if (put_text(coutstr, text) && flush) item_done(-currstr);
     }
     prompted = 1;
+}
+
+void write_text(const char *text, bool flush) {
+    if (checkstream()) write_item(text, flush);
 }
 
 // The line feed or tab that ends a print statement: one character, written
@@ -123,10 +127,10 @@ void print(Command *cmd) {
             } else {
                 format_g(out, sizeof text - 1, x);
             }
-            write_text(text, !ending_follows(cmd));
+            write_item(text, !ending_follows(cmd));
             break;
         }
-        case 's': write_text(popped_text(pop(stSTRING)), !ending_follows(cmd)); break;
+        case 's': write_item(popped_text(pop(stSTRING)), !ending_follows(cmd)); break;
         case 't': write_char('\t'); break;
         case 'n':
             if (screen_active && coutstr == stdout) {
@@ -150,10 +154,10 @@ void print(Command *cmd) {
                     char *spaced = length + 2 <= sizeof here ? here : static_cast<char *>(my_malloc(length + 2));
                     spaced[0] = ' ';
                     memcpy(spaced + 1, text, length + 1);
-                    write_text(spaced, !ending_follows(cmd));
+                    write_item(spaced, !ending_follows(cmd));
                     if (spaced != here) my_free(spaced);
                 } else {
-                    write_text(text, !ending_follows(cmd));
+                    write_item(text, !ending_follows(cmd));
                 }
                 my_free(text);
             } else {
