@@ -1,6 +1,7 @@
 // The character reader under input and line input: the console is read a
-// line at a time into `linebuffer`, other streams a character at a time
-// (a whole line of a stream in one loop), straight from the stream's buffer.
+// line at a time into `linebuffer`, other streams straight from the
+// stream's buffer: runs of printable bytes copied at once, the bytes around
+// them looked at one by one (an item and a whole line each in one loop).
 // Both line and item are bounded by their 10000-byte buffers: a longer line
 // arrives in pieces of at most 9999 bytes, a longer item is cut at 9999
 // characters and the rest is read by the next item.
@@ -176,11 +177,10 @@ void myread(Command *cmd) {
     sync_output();
     // Nothing runs while an item is read: the stream is checked once.
     bool empty = !checkstream();
-    if (!whole_line && !empty && cinstr && cinstr != stdin) {
-        length = read_stream_item(cinstr, buffer);
-        empty = true;  // read: the general loops below are passed by
-    }
-    if (!whole_line && !empty) {
+    // An item of a program stream has a reader of its own.
+    bool item_read = !whole_line && !empty && cinstr && cinstr != stdin;
+    if (item_read) length = read_stream_item(cinstr, buffer);
+    if (!whole_line && !empty && !item_read) {
         do c = onechar();
         while (is_blank(c));
         if (c == 0) {
@@ -204,7 +204,7 @@ void myread(Command *cmd) {
             }
             buffer[length++] = static_cast<char>(c);
         }
-    } else if (!empty) {
+    } else if (!empty && !item_read) {
         for (;;) {
             c = onechar();
             if (c == 0 || (!whole_line && is_blank(c))) break;
