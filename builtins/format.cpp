@@ -153,11 +153,9 @@ char *c_format(double x, const char *format) {
         char digits[400];
         int places = static_cast<int>(precision);
         std::to_chars_result result{digits + 1, std::errc()};
-        if (lower == 'f' && short_fixed(x, places, digits + 1, result.ptr)) {
-        } else if (lower == 'g' && short_general(x, places == 0 ? 1 : places, digits + 1, result.ptr)) {
-        } else {
-            result = std::to_chars(digits + 1, digits + sizeof digits, x, style, places);
-        }
+        bool short_form = (lower == 'f' && short_fixed(x, places, digits + 1, result.ptr)) ||
+                          (lower == 'g' && short_general(x, places == 0 ? 1 : places, digits + 1, result.ptr));
+        if (!short_form) result = std::to_chars(digits + 1, digits + sizeof digits, x, style, places);
         if (result.ec == std::errc()) {
             char *body = digits + 1;
             if (*body != '-' && (plus || space)) *--body = plus ? '+' : ' ';
