@@ -74,6 +74,10 @@ bool plain_decimal(const char *text, double &value, const char *&end) {
 
 }  // namespace
 
+bool plain_decimal_number(const char *text, double *value, const char **end) {
+    return plain_decimal(text, *value, *end);
+}
+
 double text_to_number(const char *text, const char **end) {
     double value;
     const char *stop;

@@ -465,6 +465,8 @@ void format_g(char *out, size_t room, double x);
 // The number strtod reads at the start of text, with the same end
 // (builtins/number_parse.cpp); end may be null.
 double text_to_number(const char *text, const char **end);
+// The exact quick part of text_to_number alone: false when strtod must decide.
+bool plain_decimal_number(const char *text, double *value, const char **end);
 
 // ---------------------------------------------------------------------------
 // Streams, print and input (io/)
