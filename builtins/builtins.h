@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "arithmetic.h"
 #include "maths.h"
@@ -19,6 +20,13 @@ inline char *take_text(StackEntry *entry) {
     char *text = entry->type == stSTRING ? static_cast<char *>(entry->data) : nullptr;
     entry->data = nullptr;
     return text ? text : my_strdup("");
+}
+
+// The length of a popped entry's text, measured only when its producer
+// did not record it.
+inline size_t entry_length(const StackEntry *entry) {
+    if (entry->type != stSTRING || !entry->data) return 0;
+    return entry->measured == entry->data ? entry->length : strlen(static_cast<const char *>(entry->data));
 }
 
 inline double entry_number(const StackEntry *entry) { return entry->type == stNUMBER ? entry->value : 0.0; }

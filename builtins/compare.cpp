@@ -38,9 +38,26 @@ void dblrelop(Command *cmd) {
 }
 
 void strrelop(Command *cmd) {
-    const char *right = entry_text(pop(stSTRING));
-    const char *left = entry_text(pop(stSTRING));
-    int order = strcmp(left, right);
+    StackEntry *top = stackhead->next;
+    StackEntry *below = top ? top->next : nullptr;
+    StackEntry *result = nullptr;
+    int order;
+    if (below && top->type == stSTRING && below->type == stSTRING) {
+        // Compared where they lie; the lower entry takes the result. Texts
+        // of different lengths are not equal, whatever their bytes.
+        bool equality = cmd->type == cSTREQ || cmd->type == cSTRNE;
+        bool measured = below->data && top->data && below->measured == below->data && top->measured == top->data;
+        if (equality && measured && below->length != top->length)
+            order = 1;
+        else
+            order = strcmp(entry_text(below), entry_text(top));
+        stackhead = top;
+        result = below;
+    } else {
+        const char *right = entry_text(pop(stSTRING));
+        const char *left = entry_text(pop(stSTRING));
+        order = strcmp(left, right);
+    }
     bool holds;
     switch (cmd->type) {
         case cSTREQ: holds = order == 0; break;
@@ -51,7 +68,10 @@ void strrelop(Command *cmd) {
         case cSTRGE: holds = order >= 0; break;
         default: holds = false; break;
     }
-    push_number(holds ? 1 : 0);
+    if (result)
+        string_entry_to_number(result, holds ? 1 : 0);
+    else
+        push_number(holds ? 1 : 0);
 }
 
 void boole(Command *cmd) {

@@ -208,7 +208,7 @@ void function(Command *cmd) {
         case fAND:
         case fOR:
         case fEOR: result = numeric_function(kind, x, y); break;
-        case fLEN: result = static_cast<double>(strlen(entry_text(args[0]))); break;
+        case fLEN: result = static_cast<double>(entry_length(args[0])); break;
         case fVAL: result = text_value(entry_text(args[0])); break;
         case fASC: result = static_cast<unsigned char>(entry_text(args[0])[0]); break;
         case fDEC: result = other2dec(entry_text(args[0]), 16); break;
@@ -218,8 +218,8 @@ void function(Command *cmd) {
             result = instr3(entry_text(args[0]), entry_text(args[1]), to_offset(entry_number(args[2])));
             break;
         case fRINSTR: {
-            const char *s = entry_text(args[0]);
-            result = rinstr_from(s, entry_text(args[1]), static_cast<long long>(strlen(s)));
+            result =
+                rinstr_from(entry_text(args[0]), entry_text(args[1]), static_cast<long long>(entry_length(args[0])));
             break;
         }
         case fRINSTR3:

@@ -135,7 +135,13 @@ void string_function(int kind, StackEntry **args) {
         default: break;
     }
     // The remaining kinds change their first argument's text in place.
+    size_t length = entry_length(args[0]);
     char *text = take_text(args[0]);
+    auto kept = [&](Span span) {
+        keep(text, span);
+        length = span.count > 0 ? static_cast<size_t>(span.count) : 0;
+    };
+    long long whole = static_cast<long long>(length);
     switch (kind) {
         case fUPPER:
             for (char *p = text; *p; ++p)
@@ -149,36 +155,34 @@ void string_function(int kind, StackEntry **args) {
         case fTRIM: {
             size_t skip = 0;
             while (text[skip] && is_blank(static_cast<unsigned char>(text[skip]))) ++skip;
-            memmove(text, text + skip, strlen(text + skip) + 1);
+            length -= skip;
+            memmove(text, text + skip, length + 1);
             if (kind == fLTRIM) break;
         }
             [[fallthrough]];
         case fRTRIM: {
-            size_t length = strlen(text);
             while (length > 0 && is_blank(static_cast<unsigned char>(text[length - 1]))) --length;
             text[length] = '\0';
             break;
         }
-        case fLEFT: keep(text, left_span(static_cast<long long>(strlen(text)), entry_number(args[1]))); break;
-        case fRIGHT: keep(text, right_span(static_cast<long long>(strlen(text)), entry_number(args[1]))); break;
-        case fMID:
-            keep(text, mid_span(static_cast<long long>(strlen(text)), entry_number(args[1]), entry_number(args[2])));
-            break;
-        case fMID2: keep(text, mid_rest_span(static_cast<long long>(strlen(text)), entry_number(args[1]))); break;
+        case fLEFT: kept(left_span(whole, entry_number(args[1]))); break;
+        case fRIGHT: kept(right_span(whole, entry_number(args[1]))); break;
+        case fMID: kept(mid_span(whole, entry_number(args[1]), entry_number(args[2]))); break;
+        case fMID2: kept(mid_rest_span(whole, entry_number(args[1]))); break;
         default: break;
     }
-    push_string_owned(text);
+    push_string_owned_n(text, length);
 }
 
 void concat() {
     StackEntry *right = pop(stSTRING);
     StackEntry *left = pop(stSTRING);
     const char *tail = entry_text(right);
+    size_t head_length = entry_length(left), tail_length = entry_length(right);
     char *head = take_text(left);
-    size_t head_length = strlen(head), tail_length = strlen(tail);
     head = static_cast<char *>(my_realloc(head, head_length + tail_length + 1));
     memcpy(head + head_length, tail, tail_length + 1);
-    push_string_owned(head);
+    push_string_owned_n(head, head_length + tail_length);
 }
 
 void glob(Command *) {

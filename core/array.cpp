@@ -195,9 +195,55 @@ void dim(Command *cmd) {
     symbol->pointer = array;
 }
 
+namespace {
+
+// A string element read (mode 2) or written (mode 3) once the command knows
+// its array: the indices are read where they lie on the stack. False, with
+// nothing changed, when anything is out of the ordinary (an index that is
+// not a number or out of range, a count that does not match): the general
+// path then reports it.
+bool string_element(Command *cmd, Array *array, int mode) {
+    int count = cmd->count;
+    if (count <= 0 || count != array->dimensions) return false;
+    StackEntry *value = nullptr, *entry = stackhead->next;
+    if (mode == 3) {
+        if (entry->type != stSTRING) return false;
+        value = entry;
+        entry = entry->next;
+    }
+    long offset = 0, factor = 1;
+    for (int i = 0; i < count; ++i, entry = entry->next) {
+        if (entry->type != stNUMBER) return false;
+        double number = entry->value;
+        int bound = array->bounds[i];
+        // Within range, truncated toward zero as index_int does.
+        if (!(number > -1.0 && number < static_cast<double>(bound))) return false;
+        offset += static_cast<long>(static_cast<int>(number)) * factor;
+        factor *= bound;
+    }
+    if (entry->type != stFREE) return false;
+    char **slot = static_cast<char **>(array->elements) + offset;
+    // The entries above the free one are taken; the free one becomes the result.
+    stackhead = entry;
+    if (mode == 2) {
+        const char *text = *slot;
+        push_string(text);
+        return true;
+    }
+    char *text = static_cast<char *>(value->data);
+    value->data = nullptr;
+    char *old = *slot;
+    *slot = text ? text : my_strdup("");
+    drop_text(old);
+    return true;
+}
+
+}  // namespace
+
 void doarray(Command *cmd) {
     Symbol *symbol = static_cast<Symbol *>(cmd->symbol);
     int mode = cmd->aux;
+    if (symbol && (mode == 2 || mode == 3) && string_element(cmd, static_cast<Array *>(symbol->pointer), mode)) return;
     bool string_mode = mode >= 2;
     if (!symbol && cmd->global) {
         symbol = static_cast<Symbol *>(cmd->global);
@@ -275,7 +321,7 @@ void doarray(Command *cmd) {
         case 2: push_string(static_cast<char **>(array->elements)[offset]); break;
         case 3: {
             char **slot = static_cast<char **>(array->elements) + offset;
-            my_free(*slot);
+            drop_text(*slot);
             *slot = text;
             break;
         }

@@ -38,6 +38,7 @@ void *my_malloc(size_t size) { return checked(malloc(size + SLACK), size); }
 void *my_realloc(void *block, size_t size) { return checked(realloc(block, size + SLACK), size); }
 void my_free(void *block) { free(block); }
 size_t my_usable_size(void *block) { return malloc_usable_size(block); }
+size_t my_block_room(void *block) { return malloc_usable_size(block); }
 
 #else
 
@@ -127,11 +128,14 @@ __attribute__((noinline)) void *my_realloc(void *block, size_t size) {
     return grown;
 }
 
-__attribute__((noinline)) size_t my_usable_size(void *block) {
+// Free to inline (the stack asks it for every text it keeps).
+size_t my_block_room(void *block) {
     unsigned char c = class_byte(block);
     if (c == LARGE) return malloc_usable_size(static_cast<char *>(block) - HEADER) - HEADER;
     return CLASS_ROOM[c];
 }
+
+__attribute__((noinline)) size_t my_usable_size(void *block) { return my_block_room(block); }
 
 #endif
 

@@ -136,6 +136,16 @@ struct StackEntry {
     StackEntry *next;
     void *data;  // owned text, array name or label name; or a return command
     double value;
+    // A text block an earlier string of this node left (null if none), kept
+    // for the next string pushed here: steady string work reuses blocks
+    // instead of allocating one per push.
+    char *spare;
+    size_t spare_room;  // bytes the spare block holds
+    // The text whose length `length` is (null: none measured). It counts
+    // only while it is still `data`: whatever moves or replaces the text
+    // without push leaves it stale, and a stale one is simply not used.
+    const void *measured;
+    size_t length;
 };
 
 // One variable or array.
@@ -210,6 +220,7 @@ void my_free(void *block);
 void *my_permanent(size_t size);
 // The bytes a block of my_malloc can hold (at least what was asked for).
 size_t my_usable_size(void *block);
+size_t my_block_room(void *block);  // my_usable_size, for callers that may inline it
 char *my_strdup(const char *text);
 char *my_strndup(const char *text, size_t n);
 const char *my_strerror(int code);
@@ -314,6 +325,14 @@ void dblbin(Command *cmd);
 void push_number(double value);      // push a number entry
 void push_string(const char *text);  // push a copy of text
 void push_string_owned(char *text);  // push text allocated with my_malloc, taking ownership
+// The same with the text's length known: it is recorded in the entry.
+void push_string_n(const char *text, size_t length);
+void push_string_owned_n(char *text, size_t length);
+// A text no longer needed (my_malloc'd or null): kept as the spare block of
+// the node above the top, or freed.
+void drop_text(char *text);
+// Turns a popped or top string entry into a number, its text dropped.
+void string_entry_to_number(StackEntry *entry, double value);
 Command *create_pushdbl(double value);
 Command *create_pushstr(const char *text);
 Command *create_dblbin(char op);

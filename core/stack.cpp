@@ -18,19 +18,50 @@ bool owns_text(int type) {
            type == stGOTO;
 }
 
-StackEntry *new_node() {
+// Out of line: the stack grows rarely, and push is inlined in many places.
+__attribute__((noinline)) StackEntry *new_node() {
     StackEntry *node = static_cast<StackEntry *>(my_malloc(sizeof(StackEntry)));
     node->type = stFREE;
     node->prev = node->next = nullptr;
     node->data = nullptr;
     node->value = 0.0;
+    node->spare = nullptr;
+    node->spare_room = 0;
+    node->measured = nullptr;
+    node->length = 0;
     return node;
+}
+
+// Texts up to this size are kept as spare blocks; larger ones are freed, so
+// that the stack never holds much memory it does not use.
+constexpr size_t SPARE_LIMIT = 4096;
+
+// Keeps text as the node's spare block, or frees it.
+inline void keep_spare(StackEntry *node, char *text) {
+    if (!node->spare) {
+        size_t room = my_block_room(text);
+        if (room <= SPARE_LIMIT) {
+            node->spare = text;
+            node->spare_room = room;
+            return;
+        }
+    }
+    my_free(text);
 }
 
 char *new_label_name() {
     char *name = static_cast<char *>(my_malloc(20));
     snprintf(name, 20, "***%d", labelcount++);
     return name;
+}
+
+// Out of line: push is inlined into the numeric executors, which never get here.
+__attribute__((noinline)) void release_data(StackEntry *node) {
+    if (node->type == stSTRING)
+        keep_spare(node, static_cast<char *>(node->data));
+    else if (owns_text(node->type))
+        my_free(node->data);
+    node->data = nullptr;
 }
 
 }  // namespace
@@ -65,8 +96,8 @@ const char *stack_type_name(int type) {
 
 StackEntry *push() {
     StackEntry *node = stackhead;
-    if (node->data && owns_text(node->type)) my_free(node->data);
-    node->data = nullptr;
+    if (node->data) release_data(node);
+    node->measured = nullptr;
     if (!node->prev) {
         StackEntry *spare = new_node();
         spare->next = node;
@@ -76,13 +107,13 @@ StackEntry *push() {
     return node;
 }
 
-StackEntry *pop(int expected) {
-    if (stackhead == stackroot) error(FATAL, "Popped too much.");
-    stackhead = stackhead->next;
-    StackEntry *entry = stackhead;
+namespace {
+
+// pop's other cases: the loose expectations, then a mismatch, reported with
+// a substitute of the expected type. Out of line, which keeps pop short.
+__attribute__((noinline)) StackEntry *pop_other(StackEntry *entry, int expected) {
     int type = entry->type;
-    if (type == expected || expected == stANY ||
-        (expected == stSTRING_OR_NUMBER && (type == stSTRING || type == stNUMBER)) ||
+    if ((expected == stSTRING_OR_NUMBER && (type == stSTRING || type == stNUMBER)) ||
         (expected == stSTRING_OR_NUMBER_ARRAYREF && (type == stSTRINGARRAYREF || type == stNUMBERARRAYREF)))
         return entry;
     char message[200];
@@ -102,6 +133,18 @@ StackEntry *pop(int expected) {
     }
     error(FATAL, message);
     return entry;
+}
+
+}  // namespace
+
+// Out of line, as it was before its report moved out: inlined into the
+// evaluator of fused runs it would crowd out what that inlines.
+__attribute__((noinline)) StackEntry *pop(int expected) {
+    if (stackhead == stackroot) error(FATAL, "Popped too much.");
+    stackhead = stackhead->next;
+    StackEntry *entry = stackhead;
+    if (entry->type == expected || expected == stANY) return entry;
+    return pop_other(entry, expected);
 }
 
 void swap() {
@@ -132,16 +175,48 @@ void push_number(double value) {
     entry->value = value;
 }
 
-void push_string(const char *text) {
+void push_string_n(const char *text, size_t length) {
     StackEntry *entry = push();
     entry->type = stSTRING;
-    entry->data = my_strdup(text);
+    char *copy;
+    if (entry->spare && length < entry->spare_room) {
+        copy = entry->spare;
+        entry->spare = nullptr;
+    } else {
+        copy = static_cast<char *>(my_malloc(length + 1));
+    }
+    if (length) memcpy(copy, text, length);
+    copy[length] = '\0';
+    entry->data = copy;
+    entry->measured = copy;
+    entry->length = length;
+}
+
+void push_string(const char *text) { push_string_n(text ? text : "", text ? strlen(text) : 0); }
+
+void drop_text(char *text) {
+    if (text) keep_spare(stackhead, text);
+}
+
+void string_entry_to_number(StackEntry *entry, double value) {
+    if (entry->type == stSTRING && entry->data) keep_spare(entry, static_cast<char *>(entry->data));
+    entry->data = nullptr;
+    entry->type = stNUMBER;
+    entry->value = value;
 }
 
 void push_string_owned(char *text) {
     StackEntry *entry = push();
     entry->type = stSTRING;
     entry->data = text;
+}
+
+void push_string_owned_n(char *text, size_t length) {
+    StackEntry *entry = push();
+    entry->type = stSTRING;
+    entry->data = text;
+    entry->measured = text;
+    entry->length = length;
 }
 
 void pushdbl(Command *cmd) { push_number(*static_cast<double *>(cmd->data)); }

@@ -866,7 +866,7 @@ void popstrsym(Command *cmd) {
     // release it at the next push anyway.
     char *text = static_cast<char *>(entry->data);
     entry->data = nullptr;
-    my_free(*storage);
+    drop_text(*storage);
     *storage = text ? text : my_strdup("");
 }
 
