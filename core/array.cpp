@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "fastpath.h"
 #include "maths.h"
 #include "orv.h"
 
@@ -195,22 +196,25 @@ void dim(Command *cmd) {
     symbol->pointer = array;
 }
 
+Symbol *resolve_array(Command *cmd) {
+    if (Symbol *symbol = static_cast<Symbol *>(cmd->symbol)) return symbol;
+    if (Symbol *global = static_cast<Symbol *>(cmd->global)) return static_cast<Symbol *>(cmd->symbol = global);
+    // The command's kept name spares hashing the name on every search.
+    Symbol *symbol = get_sym_of(cmd, syARRAY, gsFIND);
+    Array *found = symbol ? static_cast<Array *>(symbol->pointer) : nullptr;
+    if (!found || (found->kind == 's') != (cmd->aux >= 2)) return nullptr;
+    cmd->symbol = symbol;
+    keep_global_array(cmd, symbol);
+    return symbol;
+}
+
 void doarray(Command *cmd) {
-    Symbol *symbol = static_cast<Symbol *>(cmd->symbol);
     int mode = cmd->aux;
     bool string_mode = mode >= 2;
-    if (!symbol && cmd->global) {
-        symbol = static_cast<Symbol *>(cmd->global);
-        cmd->symbol = symbol;
-    } else if (!symbol) {
-        symbol = get_sym(cmd->name, syARRAY, gsFIND);
-        Array *found = symbol ? static_cast<Array *>(symbol->pointer) : nullptr;
-        if (!found || (found->kind == 's') != string_mode) {
-            errorf(ERROR, "'%s()' is neither array nor subroutine", strip(cmd->name));
-            return;
-        }
-        cmd->symbol = symbol;
-        keep_global_array(cmd, symbol);
+    Symbol *symbol = resolve_array(cmd);
+    if (!symbol) {
+        errorf(ERROR, "'%s()' is neither array nor subroutine", strip(cmd->name));
+        return;
     }
     Array *array = static_cast<Array *>(symbol->pointer);
     bool write = mode == 1 || mode == 3;

@@ -166,6 +166,8 @@ struct Op {
     Command *cmd2;             // oFORLOOP: the loop variable's push after the increment label
     const Op *to;              // in a segment: where a branch goes on, null when outside
     Pass *pass;                // oFOR1 to oFORSET: the operands taken in
+    unsigned frees;            // element operations: the free entries of the index lists around
+                               // them, as bits of the positions of the run's values (for a bail-out)
 };
 
 struct Fused {

@@ -402,6 +402,10 @@ void clean_switch_mark(Command *cmd);
 // Arrays (core/array.cpp)
 void dim(Command *cmd);
 void doarray(Command *cmd);
+// The symbol of the array an element command (DOARRAY) names, found once
+// and kept in the command's cache; null when no array of the command's kind
+// has that name (doarray reports it).
+Symbol *resolve_array(Command *cmd);
 void arraylink(Command *cmd);
 void pusharrayref(Command *cmd);
 void query_array(Command *cmd);

@@ -12,11 +12,12 @@ inline void write_back(const double *values, int depth, int mirrored) {
     for (int i = 0; i < depth; ++i) push_number(values[i]);
 }
 
-// The same, with the free entry of an index list at `free_at`.
-void write_back_list(const double *values, int depth, int mirrored, int free_at) {
+// The same, with free entries of index lists at the positions of the bits
+// of `frees`.
+void write_back_list(const double *values, int depth, int mirrored, unsigned frees) {
     for (int i = 0; i < mirrored; ++i) stackhead = stackhead->next;
     for (int i = 0; i < depth; ++i) {
-        if (i == free_at)
+        if (frees >> i & 1)
             push()->type = stFREE;
         else
             push_number(values[i]);
@@ -109,18 +110,35 @@ inline void fall_through(Command *decide) {
         current = decide;
 }
 
+// The symbol of an element command in a run when it stands for a plain
+// numeric element with the run's number of indices: found as doarray finds
+// it, without reporting (the command reports when it runs as itself). Every
+// index of a fused list is a number, so the count doarray would take of
+// them is the run's own.
+__attribute__((noinline)) Symbol *element_symbol(const Op *op, int mode) {
+    Command *cmd = op->cmd;
+    if (cmd->type != cDOARRAY || cmd->aux != mode) return nullptr;
+    if (cmd->count <= 0) cmd->count = op->kind;
+    if (cmd->count != op->kind) return nullptr;
+    return resolve_array(cmd);
+}
+
 // The array of an element command in a run when it is a plain numeric
 // array of one dimension and the command has been resolved as such.
 // What the command is does not change once it is that: the operation
 // remembers it (in `pushes`, which element operations do not use).
-inline const Array *vector_of(const Op *op, int mode) {
-    const Command *cmd = op->cmd;
-    const Symbol *symbol = static_cast<const Symbol *>(cmd->symbol);
+__attribute__((noinline)) const Array *resolve_vector(const Op *op, int mode) {
+    const Symbol *symbol = element_symbol(op, mode);
     if (!symbol) return nullptr;
-    if (!op->pushes) [[unlikely]] {
-        if (cmd->type != cDOARRAY || cmd->count != 1 || cmd->aux != mode) return nullptr;
-        const_cast<Op *>(op)->pushes = 1;
-    }
+    const_cast<Op *>(op)->pushes = 1;
+    const Array *array = static_cast<const Array *>(symbol->pointer);
+    return array && array->kind == 'd' && array->dimensions == 1 ? array : nullptr;
+}
+
+inline const Array *vector_of(const Op *op, int mode) {
+    const Symbol *symbol = static_cast<const Symbol *>(op->cmd->symbol);
+    if (!symbol || !op->pushes) [[unlikely]]
+        return resolve_vector(op, mode);
     const Array *array = static_cast<const Array *>(symbol->pointer);
     return array && array->kind == 'd' && array->dimensions == 1 ? array : nullptr;
 }
@@ -653,21 +671,28 @@ L_oARRAY : {
     Command *cmd = op->cmd;
     int indices = op->kind, top = d - 1 - op->mode;
     Symbol *symbol = static_cast<Symbol *>(cmd->symbol);
+    if (!symbol) [[unlikely]]
+        symbol = element_symbol(op, op->mode);
     Array *array = symbol ? static_cast<Array *>(symbol->pointer) : nullptr;
     long offset = 0, factor = 1;
     bool fast = cmd->type == cDOARRAY && cmd->count == indices && cmd->aux == op->mode && array && array->kind == 'd' &&
                 array->dimensions == indices;
+    // An index within its bound, truncated toward zero as doarray takes it
+    // (NaN is never within).
     for (int i = 0; fast && i < indices; ++i) {
-        int index = saturating_int(v[top - i]);
+        double x = v[top - i];
         int bound = array->bounds[i];
-        if (index < 0 || index >= bound) fast = false;
-        offset += static_cast<long>(index) * factor;
+        if (!(x > -1.0 && x < bound)) {
+            fast = false;
+            break;
+        }
+        offset += static_cast<long>(static_cast<int>(x)) * factor;
         factor *= bound;
     }
     if (!fast) {
         // Not (yet) a plain numeric element: the command runs as
         // itself, on the stack as it would have found it.
-        write_back_list(v, d, mirrored, top - indices);
+        write_back_list(v, d, mirrored, op->frees | 1u << (top - indices));
         if (cmd->type == cQCALL) {
             // A call of a subroutine: made here at once.
             current = cmd;
