@@ -134,7 +134,10 @@ namespace fastpath {
     X(oFORKV)   /* oFORUP3 from a constant to a variable */                                      \
     X(oFORSET)  /* oFOR2 or oFOR3 whose body is one oASETVK: runs the loop itself */             \
     X(oFORSCAN) /* oFOR3 whose body decides on an element: runs the loop */                      \
-    X(oEND)     /* end of the operations */
+    /* Elements of a two-dimensional numeric array (`mode` as oARRAY): */                        \
+    X(oAGET2) /* read, the indices on the stack without the free entry */                        \
+    X(oASET2) /* assign, the indices and the value on the stack without the free entry */        \
+    X(oEND)   /* end of the operations */
 
 enum OpCode : unsigned char {
 #define AS_CODE(name) name,
@@ -159,7 +162,7 @@ struct Op {
     signed char pops, pushes;  // effect of an oCALL on the real stack (see vector_of for elements;
                                // went_past for passes and short cuts)
     signed char mode;          // mode of oARRAY; or/and of oSKIPIF; a joined run's decision
-    int kind;                  // function kind of oFN; number of indices of oARRAY
+    int kind;                  // function kind of oFN; number of indices of element operations
     double k;                  // constant of oK and the ...K forms
     Command *cmd;              // the command (its variable for oV, oST and ...V)
     Command *last;             // last command the op stands for (for errors and bail-outs)

@@ -511,7 +511,7 @@ private:
             op.frees = open_frees();
         }
         if (!fold(op, array) && !combine_store(op)) {
-            combine_element(op);
+            if (array) combine_element(op);
             ops[count++] = op;
         }
         if (below < lowest) lowest = below;
@@ -606,17 +606,20 @@ private:
             op.cmd2 = ops[count - 2].cmd;
             op.k = ops[count - 1].k;
             count -= 3;
-        } else if ((op.code == oAGET1 || op.code == oASET1) && ops[closed.count].code == oFREE &&
-                   all_stay(ops + closed.count + 1, ops + count)) {
+        } else if ((op.code == oAGET1 || op.code == oASET1 || (op.code == oARRAY && op.kind == 2)) &&
+                   ops[closed.count].code == oFREE && all_stay(ops + closed.count + 1, ops + count)) {
             // Nothing in the index list leaves the run: its free entry is
             // needed only when the array command runs as itself.
             memmove(ops + closed.count, ops + closed.count + 1, sizeof(Op) * (count - closed.count - 1));
             --count;
-            op.code = op.code == oAGET1 ? oAGETX : oASETX;
+            if (op.code == oARRAY)
+                op.code = op.mode == 0 ? oAGET2 : oASET2;
+            else
+                op.code = op.code == oAGET1 ? oAGETX : oASETX;
         }
-        if (op.code == oAGET1 || op.code == oASET1 || op.code == oAGETV || op.code == oAGETX || op.code == oASETX ||
-            op.code == oASETVK)
-            op.pushes = 0;
+        // Element operations note in `pushes` that their command has been
+        // found to be a plain element (see vector_of).
+        op.pushes = 0;
     }
 
     // The end of the run at `cmd`: a numeric return after it joins; a run

@@ -124,23 +124,35 @@ __attribute__((noinline)) Symbol *element_symbol(const Op *op, int mode) {
 }
 
 // The array of an element command in a run when it is a plain numeric
-// array of one dimension and the command has been resolved as such.
-// What the command is does not change once it is that: the operation
+// array of `dimensions` dimensions and the command has been resolved as
+// such. What the command is does not change once it is that: the operation
 // remembers it (in `pushes`, which element operations do not use).
-__attribute__((noinline)) const Array *resolve_vector(const Op *op, int mode) {
+__attribute__((noinline)) const Array *resolve_element(const Op *op, int mode, int dimensions) {
     const Symbol *symbol = element_symbol(op, mode);
     if (!symbol) return nullptr;
     const_cast<Op *>(op)->pushes = 1;
     const Array *array = static_cast<const Array *>(symbol->pointer);
-    return array && array->kind == 'd' && array->dimensions == 1 ? array : nullptr;
+    return array && array->kind == 'd' && array->dimensions == dimensions ? array : nullptr;
 }
 
-inline const Array *vector_of(const Op *op, int mode) {
+inline const Array *array_of(const Op *op, int mode, int dimensions) {
     const Symbol *symbol = static_cast<const Symbol *>(op->cmd->symbol);
     if (!symbol || !op->pushes) [[unlikely]]
-        return resolve_vector(op, mode);
+        return resolve_element(op, mode, dimensions);
     const Array *array = static_cast<const Array *>(symbol->pointer);
-    return array && array->kind == 'd' && array->dimensions == 1 ? array : nullptr;
+    return array && array->kind == 'd' && array->dimensions == dimensions ? array : nullptr;
+}
+
+inline const Array *vector_of(const Op *op, int mode) { return array_of(op, mode, 1); }
+
+// Whether two indices lie within the bounds of a two-dimensional array
+// (`first` the first index, which counts in whole rows of the last).
+inline bool within_bounds(const Array *array, double first, double last) {
+    return last > -1.0 && last < array->bounds[0] && first > -1.0 && first < array->bounds[1];
+}
+
+inline long offset_of(const Array *array, double first, double last) {
+    return static_cast<int>(last) + static_cast<long>(static_cast<int>(first)) * array->bounds[0];
 }
 
 // The value of b op k or b op c (b read first).
@@ -667,16 +679,45 @@ L_oASETVK : {
     v[d++] = op->k;
     goto L_oARRAY;
 }
+L_oAGET2 : {
+    const Array *array = array_of(op, 0, 2);
+    double first = v[d - 2], last = v[d - 1];
+    if (array && within_bounds(array, first, last)) [[likely]] {
+        --d;
+        v[d - 1] = static_cast<const double *>(array->elements)[offset_of(array, first, last)];
+        NEXT;
+    }
+    // The free entry below the indices, as the plain commands would leave it.
+    v[d - 2] = 0;
+    v[d - 1] = first;
+    v[d++] = last;
+    goto L_oARRAY;
+}
+L_oASET2 : {
+    const Array *array = array_of(op, 1, 2);
+    double first = v[d - 3], last = v[d - 2], value = v[d - 1];
+    if (array && within_bounds(array, first, last)) [[likely]] {
+        static_cast<double *>(array->elements)[offset_of(array, first, last)] = value;
+        d -= 3;
+        NEXT;
+    }
+    v[d - 3] = 0;
+    v[d - 2] = first;
+    v[d - 1] = last;
+    v[d++] = value;
+    goto L_oARRAY;
+}
 L_oARRAY : {
     Command *cmd = op->cmd;
     int indices = op->kind, top = d - 1 - op->mode;
     Symbol *symbol = static_cast<Symbol *>(cmd->symbol);
-    if (!symbol) [[unlikely]]
+    if (!symbol || !op->pushes) [[unlikely]] {
         symbol = element_symbol(op, op->mode);
+        if (symbol) const_cast<Op *>(op)->pushes = 1;
+    }
     Array *array = symbol ? static_cast<Array *>(symbol->pointer) : nullptr;
     long offset = 0, factor = 1;
-    bool fast = cmd->type == cDOARRAY && cmd->count == indices && cmd->aux == op->mode && array && array->kind == 'd' &&
-                array->dimensions == indices;
+    bool fast = array && array->kind == 'd' && array->dimensions == indices;
     // An index within its bound, truncated toward zero as doarray takes it
     // (NaN is never within).
     for (int i = 0; fast && i < indices; ++i) {
