@@ -61,7 +61,68 @@ void *new_elements(char kind, long total, bool empty) {
 
 char kind_of_reference(int type) { return type == stSTRINGARRAYREF ? 's' : 'd'; }
 
+// For an element command of a subroutine that names one of its array
+// parameters (and nothing else of the subroutine declares that name): the
+// parameter's ARRAYLINK, by the element command's serial number.
+Command **parameter_links = nullptr;
+int parameter_link_room = 0;
+
+bool declares_array(const Command *cmd) {
+    return cmd->type == cARRAYLINK ||
+           ((cmd->type == cMAKELOCAL || cmd->type == cMAKESTATIC) && cmd->count == syARRAY) ||
+           (cmd->type == cDIM && (cmd->aux == 'd' || cmd->aux == 's'));
+}
+
+bool is_element(const Command *cmd) {
+    return cmd->type == cDOARRAY || cmd->type == cFUNCTION_OR_ARRAY || cmd->type == cSTRINGFUNCTION_OR_ARRAY;
+}
+
+// The links of the element commands from `push` (a subroutine's
+// PUSHSYMLIST) to its END_FUNCTION, which it returns.
+Command *link_parameters(Command *push) {
+    Command *end = push;
+    while (end != cmdhead && end->type != cEND_FUNCTION) end = end->next;
+    for (Command *link = push; link != end; link = link->next) {
+        if (link->type != cARRAYLINK || !link->name) continue;
+        int declared = 0;
+        for (Command *cmd = push; cmd != end; cmd = cmd->next)
+            if (declares_array(cmd) && cmd->name && strcmp(cmd->name, link->name) == 0) ++declared;
+        if (declared != 1) continue;
+        for (Command *cmd = push; cmd != end; cmd = cmd->next) {
+            if (!is_element(cmd) || !cmd->name || cmd->serial < 0 || strcmp(cmd->name, link->name) != 0) continue;
+            if (cmd->serial >= parameter_link_room) {
+                int room = parameter_link_room ? parameter_link_room : 1024;
+                while (room <= cmd->serial) room *= 2;
+                parameter_links = static_cast<Command **>(my_realloc(parameter_links, sizeof(Command *) * room));
+                for (int i = parameter_link_room; i < room; ++i) parameter_links[i] = nullptr;
+                parameter_link_room = room;
+            }
+            parameter_links[cmd->serial] = link;
+        }
+    }
+    return end;
+}
+
+// What the search for an element command's array finds, when the command
+// names an array parameter whose ARRAYLINK has run since the subroutine's
+// last CLEARREFS: the link keeps it in its cache. Both caches are forgotten
+// by the same CLEARREFS (they belong to one subroutine), so while the
+// link's is set, the call in progress is the one that made it; and in that
+// call the parameter's name finds nothing else.
+Symbol *linked_parameter(const Command *cmd) {
+    int serial = cmd->serial;
+    if (serial < 0 || serial >= parameter_link_room || infolevel > NOTE) return nullptr;
+    const Command *link = parameter_links[serial];
+    return link ? static_cast<Symbol *>(link->symbol) : nullptr;
+}
+
 }  // namespace
+
+void link_array_parameters() {
+    for (Command *cmd = cmdroot; cmd && cmd != cmdhead; cmd = cmd->next)
+        if (cmd->type == cUSER_FUNCTION && cmd->next != cmdhead && cmd->next->type == cPUSHSYMLIST)
+            cmd = link_parameters(cmd->next);
+}
 
 Array *create_array(char kind, int dimensions) {
     Array *array = static_cast<Array *>(my_malloc(sizeof(Array)));
@@ -199,8 +260,9 @@ void dim(Command *cmd) {
 Symbol *resolve_array(Command *cmd) {
     if (Symbol *symbol = static_cast<Symbol *>(cmd->symbol)) return symbol;
     if (Symbol *global = static_cast<Symbol *>(cmd->global)) return static_cast<Symbol *>(cmd->symbol = global);
+    Symbol *symbol = linked_parameter(cmd);
     // The command's kept name spares hashing the name on every search.
-    Symbol *symbol = get_sym_of(cmd, syARRAY, gsFIND);
+    if (!symbol) symbol = get_sym_of(cmd, syARRAY, gsFIND);
     Array *found = symbol ? static_cast<Array *>(symbol->pointer) : nullptr;
     if (!found || (found->kind == 's') != (cmd->aux >= 2)) return nullptr;
     cmd->symbol = symbol;
@@ -311,6 +373,7 @@ void arraylink(Command *cmd) {
     Symbol *parameter = get_sym(cmd->name, syARRAY, gsMAKE_LOCAL);
     if (passed && passed->pointer) {
         link_symbols(parameter, passed);
+        cmd->symbol = passed;  // what a search of the name finds in this call
         return;
     }
     // Nothing passed: a dummy array stands in until the caller supplies one.
@@ -319,6 +382,7 @@ void arraylink(Command *cmd) {
         errorf(DEBUG, "creating 0-dimensional dummy array '%s()'", cmd->name);
     }
     parameter->pointer = create_array(kind_of_reference(cmd->count), 0);
+    cmd->symbol = parameter;
 }
 
 void query_array(Command *cmd) {
