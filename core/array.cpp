@@ -366,11 +366,11 @@ void arraylink(Command *cmd) {
     StackEntry *reference = pop(cmd->count);
     const char *name = static_cast<const char *>(reference->data);
     Symbol *passed = name ? get_sym(name, syARRAY, gsFIND_IN_CALLER) : nullptr;
-    if (get_sym(cmd->name, syARRAY, gsFIND_LOCAL)) {
+    if (get_sym_of(cmd, syARRAY, gsFIND_LOCAL)) {
         errorf(ERROR, "'%s()' already defined within this subroutine", strip(cmd->name));
         return;
     }
-    Symbol *parameter = get_sym(cmd->name, syARRAY, gsMAKE_LOCAL);
+    Symbol *parameter = get_sym_of(cmd, syARRAY, gsMAKE_LOCAL);
     if (passed && passed->pointer) {
         link_symbols(parameter, passed);
         cmd->symbol = passed;  // what a search of the name finds in this call

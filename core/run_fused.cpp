@@ -135,8 +135,18 @@ __attribute__((noinline)) const Array *resolve_element(const Op *op, int mode, i
     return array && array->kind == 'd' && array->dimensions == dimensions ? array : nullptr;
 }
 
+// The global array a command of a subroutine names is kept (in `global`):
+// taken again at once after a CLEARREFS, as doarray would take it.
+inline const Symbol *element_symbol_of(const Op *op) {
+    Command *cmd = op->cmd;
+    void *symbol = cmd->symbol;
+    if (!symbol && op->pushes && cmd->global) [[unlikely]]
+        symbol = cmd->symbol = cmd->global;
+    return static_cast<const Symbol *>(symbol);
+}
+
 inline const Array *array_of(const Op *op, int mode, int dimensions) {
-    const Symbol *symbol = static_cast<const Symbol *>(op->cmd->symbol);
+    const Symbol *symbol = element_symbol_of(op);
     if (!symbol || !op->pushes) [[unlikely]]
         return resolve_element(op, mode, dimensions);
     const Array *array = static_cast<const Array *>(symbol->pointer);
@@ -710,7 +720,7 @@ L_oASET2 : {
 L_oARRAY : {
     Command *cmd = op->cmd;
     int indices = op->kind, top = d - 1 - op->mode;
-    Symbol *symbol = static_cast<Symbol *>(cmd->symbol);
+    Symbol *symbol = const_cast<Symbol *>(element_symbol_of(op));
     if (!symbol || !op->pushes) [[unlikely]] {
         symbol = element_symbol(op, op->mode);
         if (symbol) const_cast<Op *>(op)->pushes = 1;
