@@ -163,14 +163,16 @@ struct Op {
                                // went_past for passes and short cuts)
     signed char mode;          // mode of oARRAY; or/and of oSKIPIF; a joined run's decision
     int kind;                  // function kind of oFN; number of indices of element operations
-    double k;                  // constant of oK and the ...K forms
-    Command *cmd;              // the command (its variable for oV, oST and ...V)
-    Command *last;             // last command the op stands for (for errors and bail-outs)
-    Command *cmd2;             // oFORLOOP: the loop variable's push after the increment label
-    const Op *to;              // in a segment: where a branch goes on, null when outside
-    Pass *pass;                // oFOR1 to oFORSET: the operands taken in
-    unsigned frees;            // element operations: the free entries of the index lists around
-                               // them, as bits of the positions of the run's values (for a bail-out)
+    union {
+        double k;        // constant of oK and the ...K forms
+        unsigned frees;  // element reads: the free entries of the index lists around them, as bits
+                         // of the positions of the run's values (for a bail-out; a store lies in none)
+    };
+    Command *cmd;   // the command (its variable for oV, oST and ...V)
+    Command *last;  // last command the op stands for (for errors and bail-outs)
+    Command *cmd2;  // oFORLOOP: the loop variable's push after the increment label
+    const Op *to;   // in a segment: where a branch goes on, null when outside
+    Pass *pass;     // oFOR1 to oFORSET: the operands taken in
 };
 
 struct Fused {
@@ -229,6 +231,12 @@ inline const ForLoop *loop_of(const Op *op) { return for_loop_of(op->cmd); }
 inline bool numeric(const Fused *fused) { return fused->numeric; }
 
 // Whether an operation is a for loop's next pass in a segment.
+// Whether an operation reads an element (its `frees` are set).
+inline bool reads_element(const Op &op) {
+    int code = op.code;
+    return (code == oARRAY && op.mode == 0) || code == oAGET1 || code == oAGETV || code == oAGETX || code == oAGET2;
+}
+
 inline bool is_pass(int code) {
     return code == oLOOP || code == oLOOPK || (code >= oFOR1 && code <= oFORKV) || code == oFORSET || code == oFORSCAN;
 }

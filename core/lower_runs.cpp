@@ -508,7 +508,7 @@ private:
         if (cmd->type == cPUSHFREE) open_list();
         if (array) {
             close_list();
-            op.frees = open_frees();
+            if (mode == 0) op.frees = open_frees();
         }
         if (!fold(op, array) && !combine_store(op)) {
             if (array) combine_element(op);
@@ -741,6 +741,7 @@ Command *build_run(Command *first) {
         }
     if (absorbed < 2) return first->next;
     for (int i = 0; i < count; ++i) {
+        if (!reads_element(ops[i])) continue;
         unsigned &frees = ops[i].frees;
         frees = -lowest >= MAX_PRELOAD ? frees << (-lowest - MAX_PRELOAD) : frees >> (MAX_PRELOAD + lowest);
     }

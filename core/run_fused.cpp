@@ -743,7 +743,7 @@ L_oARRAY : {
     if (!fast) {
         // Not (yet) a plain numeric element: the command runs as
         // itself, on the stack as it would have found it.
-        write_back_list(v, d, mirrored, op->frees | 1u << (top - indices));
+        write_back_list(v, d, mirrored, (op->mode == 0 ? op->frees : 0) | 1u << (top - indices));
         if (cmd->type == cQCALL) {
             // A call of a subroutine: made here at once.
             current = cmd;
