@@ -145,87 +145,119 @@ bool segment_run(const Command *cmd) {
     return fused->depth == 0 || (code != oDECIDE && code != oGOTO && code != oFORLOOP);
 }
 
-// Builds the segment that starts at the run `first`; returns the command
-// after it (after the run alone when no segment is worth it).
-Command *build_segment(Command *first) {
+// Whether a command between runs only steers, and so can be part of a
+// segment: a marker, a jump or a for loop's first-pass mark.
+bool steers(int type) { return is_marker(type) || segment_jump(type) || type == cRESETSKIPONCE; }
+
+// A segment being built: its operations, its entries and the commands of
+// the runs that become entries.
+struct SegmentBuilder {
     Op *ops = nullptr;
     Entry *entries = nullptr;
     Command **heads = nullptr;
     int count = 0, room = 0, entry_count = 0, entry_room = 0, runs = 0, head_room = 0;
-    Command *cmd = first, *last = nullptr;
-    bool leaves = false;
-    while (!leaves && cmd && cmd != cmdhead) {
-        int at = count;
-        Command *end = cmd;
-        if (segment_run(cmd)) {
-            const Fused *fused = static_cast<const Fused *>(cmd->data);
-            for (int i = 0; i < fused->own_count; ++i) {
-                grow(ops, count, room);
-                Op op = fused->ops[i];
-                if (i == fused->own_count - 1 && (op.code == oDECIDE || op.code == oGOTO || op.code == oFORLOOP)) {
-                    op.code = op.code == oDECIDE ? oBRANCH : op.code == oGOTO ? oJUMP : oLOOP;
-                    op.mode = 0;
-                    op.to = nullptr;
-                    if (op.code == oJUMP) op.cmd2 = nullptr;
-                    if (op.code == oLOOP && count - 1 > at && ops[count - 1].code == oK && !skipped_to(fused, i - 1)) {
-                        // A constant step is part of the pass.
-                        op.code = oLOOPK;
-                        op.k = ops[--count].k;
-                    }
-                    if (op.code == oLOOP || op.code == oLOOPK) take_operands(op, fused, ops, count, at, i);
-                    if (op.code == oBRANCH && i > 0 && branch_form(ops[count - 1].code) >= 0 && !skipped_to(fused, i)) {
-                        // The comparison decides at once.
-                        Op &compare = ops[count - 1];
-                        compare.code = static_cast<unsigned char>(branch_form(compare.code));
-                        compare.cmd = op.cmd;
-                        compare.last = op.last;
-                        compare.to = nullptr;
-                        int code = compare.code;
-                        if (code >= oBLTK && code <= oBNEK && count - 2 >= at &&
-                            (ops[count - 2].code == oV || ops[count - 2].code == oVF) && !skipped_to(fused, i - 1)) {
-                            // Of a variable: one operation.
-                            Op &load = ops[count - 2];
-                            load.code = static_cast<unsigned char>(oBVLTK + (code - oBLTK));
-                            load.k = compare.k;
-                            load.last = compare.last;
-                            load.to = nullptr;
-                            --count;
-                        }
-                        continue;
-                    }
-                }
-                ops[count++] = op;
-            }
-            end = is_pass(ops[count - 1].code) ? ops[count - 1].last : fused->last;
-            // Numbers it leaves are for the command after the segment (a
-            // return leaves none: it never goes on there).
-            leaves = fused->depth != 0 && ops[count - 1].code != oRETURN;
-            grow(heads, runs, head_room);
-            heads[runs++] = cmd;
-        } else if (is_marker(cmd->type) || segment_jump(cmd->type) || cmd->type == cRESETSKIPONCE) {
-            if (!is_marker(cmd->type)) {
-                grow(ops, count, room);
-                Op op{};
-                op.code = cmd->type == cRESETSKIPONCE ? oMARK : oJUMP;
-                op.cmd = cmd;
-                op.last = cmd;
-                op.kind = -1;
-                ops[count++] = op;
-            }
-        } else {
-            break;
-        }
-        grow(entries, entry_count, entry_room);
-        entries[entry_count++] = {cmd->serial, at};
-        last = end;
-        cmd = end->next;
+
+    Command *add_run(Command *cmd, int at, bool &leaves);
+    bool lower_ending(Op &op, const Fused *fused, int i, int at);
+    void fold_comparison(const Op &op, const Fused *fused, int i, int at);
+    void add_steering(Command *cmd);
+    void add_entry(const Command *cmd, int at);
+    void discard();
+    Segment *finish();
+    void resolve_ways(const Segment *segment);
+    void choose_loop_form(Op &op, int i);
+    void make_entries(const Segment *segment, Command *last);
+};
+
+// Adds the operations of the run `cmd` (starting at `at`); returns the
+// command its stretch ends at, and whether numbers it leaves end the segment.
+Command *SegmentBuilder::add_run(Command *cmd, int at, bool &leaves) {
+    const Fused *fused = static_cast<const Fused *>(cmd->data);
+    for (int i = 0; i < fused->own_count; ++i) {
+        grow(ops, count, room);
+        Op op = fused->ops[i];
+        if (i == fused->own_count - 1 && (op.code == oDECIDE || op.code == oGOTO || op.code == oFORLOOP) &&
+            lower_ending(op, fused, i, at))
+            continue;
+        ops[count++] = op;
     }
-    if (runs < 2) {
-        my_free(ops);
-        my_free(entries);
-        my_free(heads);
-        return static_cast<Fused *>(first->data)->last->next;
+    Command *end = is_pass(ops[count - 1].code) ? ops[count - 1].last : fused->last;
+    // Numbers it leaves are for the command after the segment (a
+    // return leaves none: it never goes on there).
+    leaves = fused->depth != 0 && ops[count - 1].code != oRETURN;
+    grow(heads, runs, head_room);
+    heads[runs++] = cmd;
+    return end;
+}
+
+// The run's last operation `op` (its operation `i`) as it goes on in the
+// segment: a decision becomes a branch, a goto a jump and a for loop's next
+// pass a pass with the operands it can take in; true when it has been
+// folded into the comparison before it instead.
+bool SegmentBuilder::lower_ending(Op &op, const Fused *fused, int i, int at) {
+    op.code = op.code == oDECIDE ? oBRANCH : op.code == oGOTO ? oJUMP : oLOOP;
+    op.mode = 0;
+    op.to = nullptr;
+    if (op.code == oJUMP) op.cmd2 = nullptr;
+    if (op.code == oLOOP && count - 1 > at && ops[count - 1].code == oK && !skipped_to(fused, i - 1)) {
+        // A constant step is part of the pass.
+        op.code = oLOOPK;
+        op.k = ops[--count].k;
     }
+    if (op.code == oLOOP || op.code == oLOOPK) take_operands(op, fused, ops, count, at, i);
+    if (op.code == oBRANCH && i > 0 && branch_form(ops[count - 1].code) >= 0 && !skipped_to(fused, i)) {
+        fold_comparison(op, fused, i, at);
+        return true;
+    }
+    return false;
+}
+
+// The comparison before the branch `op` decides at once; a comparison of a
+// variable with a constant becomes one operation.
+void SegmentBuilder::fold_comparison(const Op &op, const Fused *fused, int i, int at) {
+    Op &compare = ops[count - 1];
+    compare.code = static_cast<unsigned char>(branch_form(compare.code));
+    compare.cmd = op.cmd;
+    compare.last = op.last;
+    compare.to = nullptr;
+    int code = compare.code;
+    if (code >= oBLTK && code <= oBNEK && count - 2 >= at &&
+        (ops[count - 2].code == oV || ops[count - 2].code == oVF) && !skipped_to(fused, i - 1)) {
+        Op &load = ops[count - 2];
+        load.code = static_cast<unsigned char>(oBVLTK + (code - oBLTK));
+        load.k = compare.k;
+        load.last = compare.last;
+        load.to = nullptr;
+        --count;
+    }
+}
+
+// A command that only steers: a jump or a first-pass mark gets its
+// operation, a marker none.
+void SegmentBuilder::add_steering(Command *cmd) {
+    if (is_marker(cmd->type)) return;
+    grow(ops, count, room);
+    Op op{};
+    op.code = cmd->type == cRESETSKIPONCE ? oMARK : oJUMP;
+    op.cmd = cmd;
+    op.last = cmd;
+    op.kind = -1;
+    ops[count++] = op;
+}
+
+void SegmentBuilder::add_entry(const Command *cmd, int at) {
+    grow(entries, entry_count, entry_room);
+    entries[entry_count++] = {cmd->serial, at};
+}
+
+void SegmentBuilder::discard() {
+    my_free(ops);
+    my_free(entries);
+    my_free(heads);
+}
+
+// Closes the operations and records the segment.
+Segment *SegmentBuilder::finish() {
     grow(ops, count, room);
     ops[count] = Op{};
     ops[count].code = oEND;
@@ -236,8 +268,12 @@ Command *build_segment(Command *first) {
     segment->count = count;
     grow(all_segments, segment_count, segment_room);
     all_segments[segment_count++] = segment;
-    // Where decisions and loop passes go on when they hold: after the goto
-    // that follows them.
+    return segment;
+}
+
+// Where decisions and loop passes go on when they hold: after the goto
+// that follows them.
+void SegmentBuilder::resolve_ways(const Segment *segment) {
     for (int i = 0; i < count; ++i) {
         Op &op = ops[i];
         if (op.code != oBRANCH && !is_pass(op.code) && branch_form(op.code) != -2) continue;
@@ -245,17 +281,26 @@ Command *build_segment(Command *first) {
         Command *jump_cmd = decide->next;
         int at = jump_cmd && jump_cmd != cmdhead ? find_entry(segment, jump_cmd->next) : -1;
         op.to = at >= 0 ? ops + at : nullptr;
-        if (op.pass && op.pass->held >= 2 && op.to && op.to->code == oASETVK && op.to[1].code == oJUMP) {
-            // The start is taken in, or one b op k (or b op c) alone before the pass.
-            int start = op.pass->start_at;
-            int code = ops[start].code;
-            if (op.pass->held == 3 ? start == i : start + 1 == i && code >= oPADDK && code <= oPMODK) op.code = oFORSET;
-        }
-        if (op.pass && op.pass->held == 3 && op.pass->start_at == i && op.to && op.to->code == oAGETV &&
-            op.to[1].code >= oBLTK && op.to[1].code <= oBNEK && op.to[2].code == oJUMP)
-            op.code = oFORSCAN;
+        choose_loop_form(op, i);
     }
-    // Each run becomes an entry.
+}
+
+// A pass (operation `i`) whose body is one constant element store, or one
+// decision on an element, runs as a store or scan loop.
+void SegmentBuilder::choose_loop_form(Op &op, int i) {
+    if (op.pass && op.pass->held >= 2 && op.to && op.to->code == oASETVK && op.to[1].code == oJUMP) {
+        // The start is taken in, or one b op k (or b op c) alone before the pass.
+        int start = op.pass->start_at;
+        int code = ops[start].code;
+        if (op.pass->held == 3 ? start == i : start + 1 == i && code >= oPADDK && code <= oPMODK) op.code = oFORSET;
+    }
+    if (op.pass && op.pass->held == 3 && op.pass->start_at == i && op.to && op.to->code == oAGETV &&
+        op.to[1].code >= oBLTK && op.to[1].code <= oBNEK && op.to[2].code == oJUMP)
+        op.code = oFORSCAN;
+}
+
+// Each run becomes an entry into the segment.
+void SegmentBuilder::make_entries(const Segment *segment, Command *last) {
     for (int i = 0; i < runs; ++i) {
         Command *head = heads[i];
         Fused *own = static_cast<Fused *>(head->data);
@@ -271,6 +316,34 @@ Command *build_segment(Command *first) {
         my_free(own);
     }
     my_free(heads);
+}
+
+// Builds the segment that starts at the run `first`; returns the command
+// after it (after the run alone when no segment is worth it).
+Command *build_segment(Command *first) {
+    SegmentBuilder builder;
+    Command *cmd = first, *last = nullptr;
+    bool leaves = false;
+    while (!leaves && cmd && cmd != cmdhead) {
+        int at = builder.count;
+        Command *end = cmd;
+        if (segment_run(cmd))
+            end = builder.add_run(cmd, at, leaves);
+        else if (steers(cmd->type))
+            builder.add_steering(cmd);
+        else
+            break;
+        builder.add_entry(cmd, at);
+        last = end;
+        cmd = end->next;
+    }
+    if (builder.runs < 2) {
+        builder.discard();
+        return static_cast<Fused *>(first->data)->last->next;
+    }
+    Segment *segment = builder.finish();
+    builder.resolve_ways(segment);
+    builder.make_entries(segment, last);
     return cmd;
 }
 
