@@ -257,7 +257,7 @@ void dim(Command *cmd) {
     symbol->pointer = array;
 }
 
-Symbol *resolve_array(Command *cmd) {
+__attribute__((noinline)) Symbol *resolve_array(Command *cmd) {
     if (Symbol *symbol = static_cast<Symbol *>(cmd->symbol)) return symbol;
     if (Symbol *global = static_cast<Symbol *>(cmd->global)) return static_cast<Symbol *>(cmd->symbol = global);
     Symbol *symbol = linked_parameter(cmd);
@@ -273,7 +273,8 @@ Symbol *resolve_array(Command *cmd) {
 void doarray(Command *cmd) {
     int mode = cmd->aux;
     bool string_mode = mode >= 2;
-    Symbol *symbol = resolve_array(cmd);
+    Symbol *symbol = static_cast<Symbol *>(cmd->symbol);
+    if (!symbol) symbol = resolve_array(cmd);
     if (!symbol) {
         errorf(ERROR, "'%s()' is neither array nor subroutine", strip(cmd->name));
         return;
