@@ -77,6 +77,12 @@ bool is_element(const Command *cmd) {
     return cmd->type == cDOARRAY || cmd->type == cFUNCTION_OR_ARRAY || cmd->type == cSTRINGFUNCTION_OR_ARRAY;
 }
 
+// Whether a declared name (a static's is compared up to its '@') is `name`.
+bool same_array_name(const char *declared, const char *name) {
+    size_t length = strcspn(declared, "@");
+    return strncmp(declared, name, length) == 0 && (name[length] == '\0' || name[length] == '@');
+}
+
 // The links of the element commands from `push` (a subroutine's
 // PUSHSYMLIST) to its END_FUNCTION, which it returns.
 Command *link_parameters(Command *push) {
@@ -86,7 +92,7 @@ Command *link_parameters(Command *push) {
         if (link->type != cARRAYLINK || !link->name) continue;
         int declared = 0;
         for (Command *cmd = push; cmd != end; cmd = cmd->next)
-            if (declares_array(cmd) && cmd->name && strcmp(cmd->name, link->name) == 0) ++declared;
+            if (declares_array(cmd) && cmd->name && same_array_name(cmd->name, link->name)) ++declared;
         if (declared != 1) continue;
         for (Command *cmd = push; cmd != end; cmd = cmd->next) {
             if (!is_element(cmd) || !cmd->name || cmd->serial < 0 || strcmp(cmd->name, link->name) != 0) continue;
