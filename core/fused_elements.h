@@ -192,17 +192,24 @@ FASTPATH_INLINE bool any_element(const Op *op, double *v, int &d, int mirrored) 
     Array *array = symbol ? static_cast<Array *>(symbol->pointer) : nullptr;
     long offset = 0, factor = 1;
     bool fast = array && array->kind == 'd' && array->dimensions == indices;
-    // An index within its bound, truncated toward zero as doarray takes it
-    // (NaN is never within).
-    for (int i = 0; fast && i < indices; ++i) {
-        double x = v[top - i];
-        int bound = array->bounds[i];
-        if (!(x > -1.0 && x < bound)) {
-            fast = false;
-            break;
+    if (fast && indices == 2) {
+        // The common case (a store of a value that reads elements) unrolled.
+        double first = v[top - 1], last = v[top];
+        fast = within_bounds(array, first, last);
+        if (fast) offset = offset_of(array, first, last);
+    } else {
+        // An index within its bound, truncated toward zero as doarray takes
+        // it (NaN is never within).
+        for (int i = 0; fast && i < indices; ++i) {
+            double x = v[top - i];
+            int bound = array->bounds[i];
+            if (!(x > -1.0 && x < bound)) {
+                fast = false;
+                break;
+            }
+            offset += static_cast<long>(static_cast<int>(x)) * factor;
+            factor *= bound;
         }
-        offset += static_cast<long>(static_cast<int>(x)) * factor;
-        factor *= bound;
     }
     if (!fast) {
         // Not (yet) a plain numeric element: the command runs as
