@@ -230,13 +230,13 @@ inline const ForLoop *loop_of(const Op *op) { return for_loop_of(op->cmd); }
 
 inline bool numeric(const Fused *fused) { return fused->numeric; }
 
-// Whether an operation is a for loop's next pass in a segment.
 // Whether an operation reads an element (its `frees` are set).
 inline bool reads_element(const Op &op) {
     int code = op.code;
     return (code == oARRAY && op.mode == 0) || code == oAGET1 || code == oAGETV || code == oAGETX || code == oAGET2;
 }
 
+// Whether an operation is a for loop's next pass in a segment.
 inline bool is_pass(int code) {
     return code == oLOOP || code == oLOOPK || (code >= oFOR1 && code <= oFORKV) || code == oFORSET || code == oFORSCAN;
 }

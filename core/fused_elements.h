@@ -1,8 +1,8 @@
 // Array elements in the evaluator: the quick forms for plain numeric arrays
 // of one and two dimensions, and the general element of any number of
-// indices. Each
-// quick form returns false when the element has to take the general way
-// (oARRAY), with the local stack as the plain commands would leave it.
+// indices. Each quick form returns false when the element has to take the
+// general way (oARRAY), with the local stack as the plain commands would
+// leave it.
 #pragma once
 
 #include "fused_values.h"
