@@ -61,12 +61,6 @@ void *new_elements(char kind, long total, bool empty) {
 
 char kind_of_reference(int type) { return type == stSTRINGARRAYREF ? 's' : 'd'; }
 
-// For an element command of a subroutine that names one of its array
-// parameters (and nothing else of the subroutine declares that name): the
-// parameter's ARRAYLINK, by the element command's serial number.
-Command **parameter_links = nullptr;
-int parameter_link_room = 0;
-
 bool declares_array(const Command *cmd) {
     return cmd->type == cARRAYLINK ||
            ((cmd->type == cMAKELOCAL || cmd->type == cMAKESTATIC) && cmd->count == syARRAY) ||
@@ -109,20 +103,10 @@ Command *link_parameters(Command *push) {
     return end;
 }
 
-// What the search for an element command's array finds, when the command
-// names an array parameter whose ARRAYLINK has run since the subroutine's
-// last CLEARREFS: the link keeps it in its cache. Both caches are forgotten
-// by the same CLEARREFS (they belong to one subroutine), so while the
-// link's is set, the call in progress is the one that made it; and in that
-// call the parameter's name finds nothing else.
-Symbol *linked_parameter(const Command *cmd) {
-    int serial = cmd->serial;
-    if (serial < 0 || serial >= parameter_link_room || infolevel > NOTE) return nullptr;
-    const Command *link = parameter_links[serial];
-    return link ? static_cast<Symbol *>(link->symbol) : nullptr;
-}
-
 }  // namespace
+
+Command **parameter_links = nullptr;
+int parameter_link_room = 0;
 
 void link_array_parameters() {
     for (Command *cmd = cmdroot; cmd && cmd != cmdhead; cmd = cmd->next)

@@ -34,13 +34,26 @@ __attribute__((noinline)) inline const Array *resolve_element(const Op *op, int 
     return array && array->kind == 'd' && array->dimensions == dimensions ? array : nullptr;
 }
 
-// The global array a command of a subroutine names is kept (in `global`):
-// taken again at once after a CLEARREFS, as doarray would take it.
+// After a CLEARREFS, the array of a command found to be a plain element
+// (`pushes`) is taken again at once where resolve_array would take it
+// without a search: the global a command of a subroutine keeps (in
+// `global`), or the array its parameter's link holds (of the command's
+// kind, as the search checks).
+__attribute__((noinline)) inline const Symbol *linked_element_symbol(Command *cmd) {
+    Symbol *linked = linked_parameter(cmd);
+    const Array *array = linked ? static_cast<const Array *>(linked->pointer) : nullptr;
+    if (!array || (array->kind == 's') != (cmd->aux >= 2)) return nullptr;
+    cmd->symbol = linked;
+    return linked;
+}
+
 inline const Symbol *element_symbol_of(const Op *op) {
     Command *cmd = op->cmd;
     void *symbol = cmd->symbol;
-    if (!symbol && op->pushes && cmd->global) [[unlikely]]
-        symbol = cmd->symbol = cmd->global;
+    if (!symbol && op->pushes) [[unlikely]] {
+        if (cmd->global) return static_cast<const Symbol *>(cmd->symbol = cmd->global);
+        return linked_element_symbol(cmd);
+    }
     return static_cast<const Symbol *>(symbol);
 }
 
