@@ -255,11 +255,12 @@ Command *build_sequence(Command *first) {
         cmd = cmd->next;
     }
     if (count < 2) return first->next;
-    // The way out of a subroutine: marked, to be taken at once.
-    for (int i = 0; i + 3 < count; ++i)
-        if (ops[i].cmd->type == cCLEARREFS && ops[i + 1].cmd->type == cPOPSYMLIST && ops[i + 2].cmd->type == cRETVAL &&
-            ops[i + 3].cmd->type == cRET_FROM_FUN)
-            ops[i].mode = 1;
+    // The way out of a subroutine (its grammar record), whole in the
+    // sequence: marked, to be taken at once.
+    for (int i = 0; i + 3 < count; ++i) {
+        const SubExit *exit = ops[i].cmd->type == cCLEARREFS ? sub_exit_of(ops[i].cmd) : nullptr;
+        if (exit && ops[i + 3].cmd == exit->back) ops[i].mode = 1;
+    }
     return install_run(first, last, ops, count, true, 0, count);
 }
 
@@ -397,22 +398,20 @@ private:
         for (int i = 0; i < lists; ++i) frees |= 1u << (free_depth[i] + MAX_PRELOAD);
         return frees;
     }
-    // An and/or with its short cut: from the short cut over its goto, the
-    // right operand and its label to the and/or itself; else the run ends
-    // at the short cut.
-    int short_at = -1, short_depth = 0, short_combine = 0;
-    const char *short_label = nullptr;
+    // An and/or with its short cut (the grammar's record): from the short
+    // cut over its goto, the right operand and its label to the and/or
+    // itself; else the run ends at the short cut.
+    int short_at = -1, short_depth = 0;
+    const ShortCut *short_cut = nullptr;
     Saved before_short{};
 
     // A short cut with its goto: the skip over the right operand.
     bool open_short_cut(Command *&cmd) {
         if ((cmd->type != cANDSHORT && cmd->type != cORSHORT) || short_at >= 0 || free_at != NO_LIST ||
-            depth - 1 < lowest - MAX_PRELOAD)
+            depth - 1 < lowest - MAX_PRELOAD || depth < 1 + lowest)
             return false;
-        Command *jump_cmd = cmd->next;
-        if (!jump_cmd || jump_cmd == cmdhead || (own_type(jump_cmd) != cGOTO && own_type(jump_cmd) != cQGOTO) ||
-            !text_of(jump_cmd) || depth < 1 + lowest)
-            return false;
+        const ShortCut *cut = short_cut_of(cmd);
+        if (!cut || !cut->label || !cut->combine) return false;
         before_short = state();
         Op op{};
         op.code = oSKIPIF;
@@ -424,23 +423,20 @@ private:
         short_at = count;
         ops[count++] = op;
         short_depth = depth;
-        short_label = text_of(jump_cmd);
-        short_combine = cmd->type == cANDSHORT ? cAND : cOR;
+        short_cut = cut;
         absorbed += 2;
-        last = jump_cmd;
-        cmd = jump_cmd->next;
+        last = cut->jump;
+        cmd = cut->jump->next;
         return true;
     }
 
-    // The label of the open short cut and the and/or after it.
+    // The label of the open short cut and the and/or after it, neither of
+    // them the head of a run of its own.
     bool close_short_cut(Command *&cmd) {
-        const char *name = text_of(cmd);
-        Command *combine = cmd->next;
-        if (!name || strcmp(name, short_label) != 0 || depth != short_depth + 1 || !combine || combine == cmdhead ||
-            combine->type != short_combine)
-            return false;
+        Command *combine = short_cut->combine;
+        if (cmd != short_cut->label || depth != short_depth + 1 || combine->type == cFUSED) return false;
         Op op{};
-        op.code = short_combine == cAND ? oAND : oOR;
+        op.code = combine->type == cAND ? oAND : oOR;
         op.cmd = combine;
         op.last = combine;
         op.pops = 2;

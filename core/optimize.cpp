@@ -35,7 +35,7 @@ void resolve_taken_gotos(const Op *op, const Op *end) {
     for (; op != end; ++op) {
         bool pass = is_pass(op->code) || op->code == oFORLOOP;
         if ((!pass && op->code != oSKIPIF) || !op->pushes) continue;
-        Command *jump_cmd = pass ? loop_of(op)->jump : op->cmd->next;
+        Command *jump_cmd = pass ? loop_of(op)->jump : short_cut_of(op->cmd)->jump;
         if (jump_cmd->type != cGOTO) continue;
         Command *at = current;
         jump(jump_cmd);

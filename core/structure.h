@@ -50,3 +50,17 @@ struct CaseTest {
 };
 
 inline const CaseTest *case_test_of(const Command *compare) { return static_cast<const CaseTest *>(compare->data); }
+
+// An and/or with its short cut, as the grammar appends it between and after
+// the two operands:
+//   ANDSHORT or ORSHORT, GOTO L, (the right operand), LABEL L, AND or OR
+// When the left value decides, the short cut pushes it again and skips to L.
+// The record is the short cut's operand.
+struct ShortCut {
+    Command *test;     // ANDSHORT or ORSHORT
+    Command *jump;     // the goto over the right operand
+    Command *label;    // L
+    Command *combine;  // AND or OR
+};
+
+inline const ShortCut *short_cut_of(const Command *test) { return static_cast<const ShortCut *>(test->data); }

@@ -354,6 +354,25 @@ void create_for_pass(const char *name) {
     loop->skip->data = loop;
 }
 
+// An and/or's short cut (see ShortCut): the test of the left value and the
+// goto over the right operand, its label left on the label stack.
+ShortCut *open_short_cut(int type) {
+    ShortCut *cut = static_cast<ShortCut *>(my_malloc(sizeof(ShortCut)));
+    cut->test = add_command(type, nullptr);
+    pushlabel();
+    cut->jump = lastcmd;
+    cut->label = nullptr;
+    cut->combine = nullptr;
+    cut->test->data = cut;
+    return cut;
+}
+
+void close_short_cut(ShortCut *cut, char op) {
+    poplabel();
+    cut->label = lastcmd;
+    cut->combine = create_boole(op);
+}
+
 // After a case's value (whose commands start at serial `first`): the
 // comparison with the switch's value and the decision, recorded when the
 // value is one constant.

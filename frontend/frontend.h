@@ -8,6 +8,7 @@
 
 // Scanner input buffers (defined by the generated scanner).
 struct yy_buffer_state;
+struct ShortCut;
 typedef yy_buffer_state *YY_BUFFER_STATE;
 YY_BUFFER_STATE yy_create_buffer(FILE *file, int size);
 YY_BUFFER_STATE yy_scan_string(const char *text);
@@ -71,3 +72,9 @@ void create_data_string(const char *text);
 void create_for_pass(const char *name);
 // The test of a case after its value, whose commands start at serial `first`.
 void create_case_test(int first);
+// After the left operand of an and/or (`type` cANDSHORT or cORSHORT): the
+// short cut over the right operand, recorded for close_short_cut.
+ShortCut *open_short_cut(int type);
+// After the right operand: the label the short cut goes to and the and/or
+// (`op` '&' or '|').
+void close_short_cut(ShortCut *cut, char op);

@@ -85,6 +85,7 @@ void create_levelled(int type, char *digits, const char *word) {
     double fnum;
     char *symbol;
     int sep;
+    struct ShortCut *cut;
 }
 
 %token <fnum> tFNUM
@@ -522,8 +523,8 @@ string_function:
     ;
 
 expression:
-    expression tOR { add(cORSHORT); pushlabel(); } expression { poplabel(); create_boole('|'); }
-    | expression tAND { add(cANDSHORT); pushlabel(); } expression { poplabel(); create_boole('&'); }
+    expression tOR { $<cut>$ = open_short_cut(cORSHORT); } expression { close_short_cut($<cut>3, '|'); }
+    | expression tAND { $<cut>$ = open_short_cut(cANDSHORT); } expression { close_short_cut($<cut>3, '&'); }
     | tNOT expression { create_boole('!'); }
     | expression tEQU expression { create_dblrelop('='); }
     | expression tNEQ expression { create_dblrelop('!'); }
