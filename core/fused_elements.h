@@ -39,7 +39,8 @@ __attribute__((noinline)) inline const Array *resolve_element(const Op *op, int 
 // without a search: the global a command of a subroutine keeps (in
 // `global`), or the array its parameter's link holds (of the command's
 // kind, as the search checks).
-__attribute__((noinline)) inline const Symbol *linked_element_symbol(Command *cmd) {
+__attribute__((noinline)) inline const Symbol *element_symbol_again(Command *cmd) {
+    if (cmd->global) return static_cast<const Symbol *>(cmd->symbol = cmd->global);
     Symbol *linked = linked_parameter(cmd);
     const Array *array = linked ? static_cast<const Array *>(linked->pointer) : nullptr;
     if (!array || (array->kind == 's') != (cmd->aux >= 2)) return nullptr;
@@ -50,10 +51,8 @@ __attribute__((noinline)) inline const Symbol *linked_element_symbol(Command *cm
 inline const Symbol *element_symbol_of(const Op *op) {
     Command *cmd = op->cmd;
     void *symbol = cmd->symbol;
-    if (!symbol && op->pushes) [[unlikely]] {
-        if (cmd->global) return static_cast<const Symbol *>(cmd->symbol = cmd->global);
-        return linked_element_symbol(cmd);
-    }
+    if (!symbol && op->pushes) [[unlikely]]
+        return element_symbol_again(cmd);
     return static_cast<const Symbol *>(symbol);
 }
 
