@@ -21,11 +21,49 @@ extern bool optimized;
 
 // Marks (in `aux`) a CLEARREFS of a subroutine whose commands keep no symbols.
 constexpr int NOTHING_TO_FORGET = 1;
+
+// The commands whose caches a CLEARREFS forgets, gathered once into an array
+// (by the CLEARREFS's serial number): clearing through it needs no walk
+// along the chain. The chain only grows at its end (code compiled at run
+// time), which `tail` notices.
+struct RefList {
+    Command **items;
+    int count;
+    Command *tail;
+};
+extern RefList *ref_lists;
+extern int ref_list_room;
+
+// The list of `clear` when it is gathered and still whole; null otherwise.
+inline RefList *gathered_refs(const Command *clear) {
+    unsigned serial = static_cast<unsigned>(clear->serial);
+    if (serial >= static_cast<unsigned>(ref_list_room)) return nullptr;
+    RefList *refs = &ref_lists[serial];
+    return refs->tail && !refs->tail->next_named ? refs : nullptr;
+}
+// Clears the caches of `clear`'s list, gathering it first (trace off).
+void forget_gathering(Command *clear);
+
+// CLEARREFS, in short where the trace is off and there is nothing to forget.
 inline void forget_refs(Command *clear) {
     if (clear->aux != NOTHING_TO_FORGET || infolevel > NOTE)
         clearrefs(clear);
     else if (clear->frame)
         ++clear->frame->clears;
+}
+// The same, also clearing a gathered list in line (for the quick ways into
+// and out of a call).
+inline void forget_refs_quickly(Command *clear) {
+    if (infolevel > NOTE) {
+        clearrefs(clear);
+        return;
+    }
+    if (clear->frame) ++clear->frame->clears;
+    if (clear->aux == NOTHING_TO_FORGET) return;
+    if (RefList *refs = gathered_refs(clear))
+        for (Command **item = refs->items, **end = item + refs->count; item != end; ++item) (*item)->symbol = nullptr;
+    else
+        forget_gathering(clear);
 }
 
 // Gives the variables of each subroutine's parameters, locals and statics

@@ -207,7 +207,7 @@ bool return_number(Command *clear, double value, int mirrored) {
     StackEntry *address = stackhead->next;
     for (int i = 0; i < mirrored; ++i) address = address->next;
     if (!address || address->type != stRETADDCALL || infolevel >= DEBUG) return false;
-    forget_refs(clear);
+    forget_refs_quickly(clear);
     if (!leave_kept_numbers()) popsymlist();
     --nesting;
     current = static_cast<Command *>(address->data);

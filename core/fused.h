@@ -72,7 +72,7 @@ namespace fastpath {
     X(oJUMP)   /* a goto, break or continue; `cmd2` the target `to` was found for */             \
     X(oBRANCH) /* a decision: the goto after it when false, `to` when true */                    \
     X(oLOOP)   /* a for loop's next pass: `to` when it goes on */                                \
-    X(oMARK)   /* the first-pass mark of a for loop (RESETSKIPONCE) */                           \
+    X(oMARK)   /* first-pass mark of a for loop (RESETSKIPONCE), `mode` 1 a switch's */          \
     /* Elements of a one-dimensional numeric array (`kind` 1, `mode` as oARRAY): */              \
     X(oAGET1) /* read, the index on the stack above the free entry */                            \
     X(oASET1) /* assign, the index and the value on the stack */                                 \
@@ -134,6 +134,8 @@ namespace fastpath {
     X(oFORKV)   /* oFORUP3 from a constant to a variable */                                      \
     X(oFORSET)  /* oFOR2 or oFOR3 whose body is one oASETVK: runs the loop itself */             \
     X(oFORSCAN) /* oFOR3 whose body decides on an element: runs the loop */                      \
+    X(oSWITCH)  /* the number on top enters a switch at its case test `last`; ends the run */    \
+    X(oON)      /* the number on top chooses from the on-list of `cmd`; ends the run */          \
     /* Elements of a two-dimensional numeric array (`mode` as oARRAY): */                        \
     X(oAGET2) /* read, the indices on the stack without the free entry */                        \
     X(oASET2) /* assign, the indices and the value on the stack without the free entry */        \

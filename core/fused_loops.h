@@ -283,13 +283,13 @@ FASTPATH_INLINE Resume for_store_or_scan(const Op *op, const Op *base, double *v
 
 // oMARK: the mark of a loop's first pass on the real stack (the values
 // mirrored so far go back first); returns what is mirrored then.
-FASTPATH_INLINE int mark_first_pass(const double *v, int d, int mirrored) {
+FASTPATH_INLINE int mark_first_pass(const double *v, int d, int mirrored, int type = stFOR_FIRST_PASS) {
     if (mirrored) {
         write_back(v, d, mirrored);
         mirrored = 0;
     }
     StackEntry *mark = push();
-    mark->type = stFOR_FIRST_PASS;
+    mark->type = type;
     mark->value = 0.0;
     return mirrored;
 }

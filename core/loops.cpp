@@ -110,22 +110,71 @@ void decide(Command *) {
     if (pop(stNUMBER)->value != 0.0) current = current->next;
 }
 
-void skipper() {
-    double value = pop(stNUMBER)->value;
-    Command *choice = current->next;
-    // Values below 2 choose the first destination, values beyond the list the last.
-    double n = std::isnan(value) ? 0.0 : maths::trunc(value);
-    for (double i = 2; i <= n; ++i) {
+namespace {
+
+// The destinations of an on-goto or on-gosub list: its gotos (or gosubs),
+// each but the last followed by a FINDNOP, up to the list's NOP. Found once
+// and kept in the SKIPPER's operand.
+struct Choices {
+    int count;
+    Command *at[1];
+};
+
+[[gnu::noinline]] const Choices *find_choices(Command *cmd) {
+    int count = 1;
+    for (Command *choice = cmd->next;; ++count) {
         Command *next_pair = choice->next ? choice->next->next : nullptr;
         if (!next_pair || next_pair == cmdhead || next_pair->type == cNOP || choice->next->type != cFINDNOP) break;
         choice = next_pair;
     }
-    current = choice;
+    Choices *choices = static_cast<Choices *>(my_malloc(sizeof(Choices) + sizeof(Command *) * (count - 1)));
+    choices->count = count;
+    Command *choice = cmd->next;
+    for (int i = 0; i < count; ++i, choice = i < count ? choice->next->next : choice) choices->at[i] = choice;
+    cmd->data = choices;
+    return choices;
 }
 
-void findnop() {
-    while (current->next && current->next != cmdhead && current->type != cNOP) current = current->next;
+inline const Choices *choices_of(Command *cmd) {
+    return cmd->data ? static_cast<const Choices *>(cmd->data) : find_choices(cmd);
 }
+
+[[gnu::noinline]] Command *find_nop(Command *cmd) {
+    Command *at = cmd;
+    while (at->next && at->next != cmdhead && at->type != cNOP) at = at->next;
+    return cmd->target = at;
+}
+
+}  // namespace
+
+[[gnu::noinline]] Command *on_choice(Command *skipper, double value) {
+    const Choices *choices = choices_of(skipper);
+    // Values below 2 (and NaN) choose the first destination, values beyond
+    // the list the last; the whole part of any other picks its place.
+    if (!(value >= 2.0)) return choices->at[0];
+    if (value >= choices->count) return choices->at[choices->count - 1];
+    return choices->at[static_cast<int>(value) - 1];
+}
+
+void take_choice(Command *skipper, double value) {
+    // The goto or gosub chosen is taken at once.
+    Command *choice = on_choice(skipper, value);
+    int type = choice->type;
+    if (type == cQGOTO || type == cGOTO || type == cQGOSUB || type == cGOSUB) {
+        current = choice;
+        jump(choice);
+    } else {
+        current = choice->prev;
+    }
+}
+
+[[gnu::noinline]] void skipper(Command *cmd) {
+    double value = pop(stNUMBER)->value;
+    current = on_choice(cmd, value);
+}
+
+// After a gosub of the list has returned: on after the list.
+[[gnu::noinline]] void findnop(Command *cmd) { current = cmd->target ? cmd->target : find_nop(cmd); }
 
 // The first pass of a for loop is marked by an entry that resetskiponce
 // pushes below the start, limit and step values, not by a flag in the

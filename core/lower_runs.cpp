@@ -2,6 +2,7 @@
 // variables, arithmetic, comparisons, stores, element access, decisions, a
 // for loop's next pass from its grammar record), the entries and exits of
 // subroutines run as sequences, cases of a switch and string appends.
+#include "case_table.h"
 #include "fused.h"
 
 namespace fastpath {
@@ -207,6 +208,7 @@ void execute_in_sequence(int type, Command *cmd) {
                 retval(cmd);
             break;
         case cRET_FROM_FUN: myreturn(cmd); break;
+        case cPUSH_SWITCH_MARK: push_switch_mark(cmd); break;
         default: execute_plain(cmd); break;
     }
 }
@@ -279,7 +281,9 @@ bool ends_run(int code) {
         case oFORLOOP:
         case oDECIDE:
         case oSHORT:
-        case oUCALL: return true;
+        case oUCALL:
+        case oSWITCH:
+        case oON: return true;
         default: return false;
     }
 }
@@ -633,6 +637,18 @@ private:
                 absorbed += 4;
                 last = done;
             }
+        if (free_at == NO_LIST && short_at < 0 && cmd && cmd != cmdhead && cmd->type == cSKIPPER && depth == 1 &&
+            lowest == 0 && count > 0 && count < MAX_OPS - 2 && !ends_run(ops[count - 1].code)) {
+            // The number on top chooses from an on-list.
+            Op op{};
+            op.code = oON;
+            op.cmd = op.last = cmd;
+            op.pops = 1;
+            ops[count++] = op;
+            ++absorbed;
+            depth = 0;
+            last = cmd;
+        }
         // The run ended inside an index list: it ends before its free entry.
         if (lists) restore(saved[0]);
         if (short_at >= 0) {
@@ -665,43 +681,138 @@ void collect(Command *first, Op *ops, int &count, int &depth, int &lowest, int &
 
 Command *build_append(Command *first);
 
+// The case test whose constant is pushed by `value` and which starts a
+// chain (see CaseTest), or null.
+const CaseTest *first_case_test(Command *value) {
+    if (!value || value == cmdhead || (value->type != cPUSHSTR && value->type != cPUSHDBL) ||
+        (value->type == cPUSHDBL && !value->data))
+        return nullptr;
+    Command *compare = value->next;
+    if (!compare || compare == cmdhead || compare->type != cSWITCH_COMPARE) return nullptr;
+    const CaseTest *test = case_test_of(compare);
+    return test && test->value == value ? test : nullptr;
+}
+
+// The operations of a case test: the constant (taken as decide_case says),
+// SWITCH_COMPARE and DECIDE.
+void case_ops(const CaseTest *test, Op *ops) {
+    Command *cmd = test->value;
+    for (int i = 0; i < 3; ++i) {
+        ops[i] = Op{};
+        ops[i].code = oCALL;
+        ops[i].cmd = ops[i].last = cmd;
+        cmd = cmd->next;
+    }
+    ops[0].mode = 2;
+    // The first test of a chain looks the selector up among all of them.
+    if (!test->chained) case_table_of(test);
+}
+
 // case "text" and case number: the constant, SWITCH_COMPARE and DECIDE.
 // The constant is compared with the switch's value where it lies, without
 // a copy on the stack; mixed kinds take the plain way (which reports them).
 Command *build_case(Command *first) {
-    Command *compare = first->next;
-    const CaseTest *test = compare->type == cSWITCH_COMPARE ? case_test_of(compare) : nullptr;
-    if (!test || test->value != first || (first->type == cPUSHDBL && !first->data)) return nullptr;
-    Command *decide = test->decide;
-    Op ops[3] = {};
-    Command *cmd = first;
-    for (Op &op : ops) {
-        op.code = oCALL;
-        op.cmd = op.last = cmd;
-        cmd = cmd->next;
-    }
-    ops[0].mode = 2;
-    return install_run(first, decide, ops, 3, true, 0, 3);
+    const CaseTest *test = first_case_test(first);
+    if (!test) return nullptr;
+    Op ops[3];
+    case_ops(test, ops);
+    return install_run(first, test->decide, ops, 3, true, 0, 3);
 }
 
-bool decide_case(const Fused *fused, Command *decide) {
+Command *past_markers(Command *cmd) {
+    while (cmd && cmd != cmdhead && is_marker(cmd->type)) cmd = cmd->next;
+    return cmd;
+}
+
+// The start of a switch on a number, up to its first case test of numbers:
+// the mark, the value's numeric run and the test, whose
+// table the value enters at once (the markers between them do nothing).
+Command *build_number_switch(Command *first) {
+    Command *selector = past_markers(first->next);
+    if (!selector || selector == cmdhead) return nullptr;
+    Op ops[MAX_OPS + 2];
+    int count, depth, lowest, absorbed;
+    Command *last;
+    collect(selector, ops + 1, count, depth, lowest, absorbed, last);
+    if (!last || count < 1 || count > MAX_OPS - 3 || depth != 1 || lowest != 0 || ends_run(ops[count].code))
+        return nullptr;
+    const CaseTest *test = first_case_test(past_markers(last->next));
+    if (!test || test->chained || test->value->type != cPUSHDBL) return nullptr;
+    if (!case_table_of(test)) return nullptr;
+    ops[0] = Op{};
+    ops[0].code = oMARK;
+    ops[0].mode = 1;
+    ops[0].cmd = ops[0].last = first;
+    Op &enter = ops[count + 1];
+    enter = Op{};
+    enter.code = oSWITCH;
+    enter.cmd = test->value;
+    enter.last = test->decide;
+    enter.pops = 1;
+    absorbed = 0;
+    for (Command *cmd = first; cmd != test->decide->next; cmd = cmd->next) ++absorbed;
+    return install_run(first, test->decide, ops, count + 2, false, 0, absorbed);
+}
+
+// The start of a switch on a variable, up to its first case test: the mark,
+// the variable's value and the test, in one sequence (the markers between
+// them do nothing).
+Command *build_switch_entry(Command *first) {
+    Command *selector = past_markers(first->next);
+    if (!selector || selector == cmdhead || (selector->type != cPUSHDBLSYM && selector->type != cPUSHSTRSYM) ||
+        !selector->name)
+        return nullptr;
+    const CaseTest *test = first_case_test(past_markers(selector->next));
+    if (!test || test->chained) return nullptr;
+    Op ops[5] = {};
+    ops[0].code = ops[1].code = oCALL;
+    ops[0].cmd = ops[0].last = first;
+    ops[1].cmd = ops[1].last = selector;
+    case_ops(test, ops + 2);
+    int absorbed = 0;
+    for (Command *cmd = first; cmd != test->decide->next; cmd = cmd->next) ++absorbed;
+    return install_run(first, test->decide, ops, 5, true, 0, absorbed);
+}
+
+// The first test of a chain goes on in the body of the case the selector
+// matches, or after the chain (see case_table.h); any other test decides
+// as DECIDE does. A selector of the other kind has the constant pushed and
+// the test made the plain way (which reports it).
+[[gnu::noinline]] bool decide_case(const Fused *, Command *decide) {
     StackEntry *selector = stackhead->next;
+    const CaseTest *test = case_test_of(decide->prev);
+    const void *constant =
+        test->value->type == cFUSED ? static_cast<const Fused *>(test->value->data)->data : test->value->data;
     bool match;
-    if (fused->type == cPUSHSTR) {
-        if (selector->type == stSWITCH_STRING)
+    if (own_type(test->value) == cPUSHSTR) {
+        if (selector->type == stSWITCH_STRING) {
             match = true;  // an earlier case matched: this one follows on
-        else if (selector->type == stSTRING)
-            match = strcmp(selector->data ? static_cast<const char *>(selector->data) : "",
-                           fused->data ? static_cast<const char *>(fused->data) : "") == 0;
-        else
-            return false;
+        } else if (selector->type == stSTRING) {
+            const char *text = selector->data ? static_cast<const char *>(selector->data) : "";
+            if (test->table) {
+                current = case_for_text(test->table, text);
+                return true;
+            }
+            match = strcmp(text, constant ? static_cast<const char *>(constant) : "") == 0;
+        } else {
+            push_string(static_cast<const char *>(constant));
+            current = test->value;
+            return true;
+        }
     } else {
-        if (selector->type == stSWITCH_NUMBER)
+        if (selector->type == stSWITCH_NUMBER) {
             match = true;
-        else if (selector->type == stNUMBER)
-            match = selector->value == *static_cast<const double *>(fused->data);
-        else
-            return false;
+        } else if (selector->type == stNUMBER) {
+            if (test->table) {
+                current = case_for_number(test->table, selector->value);
+                return true;
+            }
+            match = selector->value == *static_cast<const double *>(constant);
+        } else {
+            push_number(*static_cast<const double *>(constant));
+            current = test->value;
+            return true;
+        }
     }
     // As DECIDE: when the case holds, the jump to the next case is skipped.
     current = match ? decide->next : decide;
@@ -709,6 +820,10 @@ bool decide_case(const Fused *fused, Command *decide) {
 }
 
 Command *build_run(Command *first) {
+    if (first->type == cPUSH_SWITCH_MARK) {
+        if (Command *after = build_number_switch(first)) return after;
+        if (Command *after = build_switch_entry(first)) return after;
+    }
     if ((first->type == cPUSHSTR || first->type == cPUSHDBL) && first->next != cmdhead &&
         first->next->type == cSWITCH_COMPARE)
         if (Command *after = build_case(first)) return after;

@@ -164,7 +164,7 @@ struct SymbolList {
     // A call's list made whole at once is kept, with its parameters, for
     // the next call of the same subroutine.
     FrameShape *shape;
-    Symbol *own_last;  // its last parameter (or numparams)
+    Symbol *own_last;  // its last first local, parameter or numparams
     SubFrame *owner;   // the subroutine whose call this is
 };
 
@@ -385,8 +385,8 @@ void function_or_array(Command *cmd);
 void compile(Command *cmd);
 void execute(Command *cmd);
 void decide(Command *cmd);
-void skipper();
-void findnop();
+void skipper(Command *cmd);
+void findnop(Command *cmd);
 void skiponce(Command *cmd);
 void resetskiponce(Command *cmd);
 void startfor(Command *cmd);

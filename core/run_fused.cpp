@@ -5,6 +5,8 @@
 // storing families), fused_elements.h, fused_loops.h (passes, store and
 // scan loops), fused_calls.h and fused_branches.h (decisions, short cuts,
 // jumps and the ways out of a run).
+#include "case_table.h"
+#include "flow.h"
 #include "fused.h"
 #include "fused_arithmetic.h"
 #include "fused_calls.h"
@@ -311,6 +313,15 @@ L_oRETURN:
     // So does the run after the call.
     if (return_value(op, v, d, mirrored)) GO_ON_AFTER;
     return;
+L_oSWITCH:
+    write_back(v, d, mirrored);
+    current = switch_on_number(op->last, v[d - 1]);
+    return;
+L_oON:
+    --d;
+    write_back(v, d, mirrored);
+    take_choice(op->cmd, v[d]);
+    return;
 L_oMOD:
     --d;
     v[d - 1] = modulo(v[d - 1], v[d]);
@@ -412,7 +423,8 @@ L_oSMODK : {
     FUSED_STORES_V(L_oSSUBV, -)
     FUSED_STORES_V(L_oSMULV, *)
 L_oMARK:
-    mirrored = mark_first_pass(v, d, mirrored);
+    // Or a switch's mark (`mode` 1).
+    mirrored = mark_first_pass(v, d, mirrored, stFOR_FIRST_PASS + op->mode * (stSWITCH_MARK - stFOR_FIRST_PASS));
     NEXT;
 L_oEND:
 #undef NEXT
@@ -436,11 +448,17 @@ void run_fused(Command *head) {
         run_one(head);
         if (endreason != erNONE) return;
         // Markers that do nothing and resolved gotos are passed here too.
-        Command *at = current, *next = nullptr;
-        for (int hops = 0; hops < 8 && at != cmdhead; ++hops) {
+        Command *at = current, *next;
+        for (int hops = 0;; ++hops) {
+            if (at == cmdhead) break;
             next = at->next;
             if (!next || next == cmdhead) break;
             int type = next->type;
+            if (type == cFUSED) {
+                current = head = next;
+                goto run;
+            }
+            if (hops == 8) break;
             if (is_marker(type))
                 at = next;
             else if (type == cQGOTO)
@@ -449,9 +467,7 @@ void run_fused(Command *head) {
                 break;
         }
         current = at;
-        if (at == cmdhead) return;
-        next = at->next;
-        if (!next || next == cmdhead || next->type != cFUSED) return;
-        current = head = next;
+        return;
+    run:;
     }
 }

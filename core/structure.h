@@ -42,11 +42,18 @@ inline const SubExit *sub_exit_of(const Command *clear) { return static_cast<con
 
 // The test of a `case` whose value is one constant: PUSHDBL or PUSHSTR, then
 // SWITCH_COMPARE, DECIDE. The record is the SWITCH_COMPARE's operand (a case
-// with any other value has none).
+// with any other value has none). The constant tests of one switch that
+// follow each other with constants of one kind (numbers or texts) form a
+// chain from its first test: a selector of that kind that reaches the first
+// one can be looked up among them at once (core/case_table.cpp).
+struct CaseTable;
 struct CaseTest {
-    Command *value;    // the constant
-    Command *compare;  // SWITCH_COMPARE
-    Command *decide;   // DECIDE: the case's body when it holds
+    Command *value;          // the constant
+    Command *compare;        // SWITCH_COMPARE
+    Command *decide;         // DECIDE: the case's body when it holds
+    const CaseTest *next;    // the next test of the chain, or null
+    bool chained;            // a test before it in the chain
+    const CaseTable *table;  // the first test's: its chain by value (made before the run)
 };
 
 inline const CaseTest *case_test_of(const Command *compare) { return static_cast<const CaseTest *>(compare->data); }
@@ -64,3 +71,32 @@ struct ShortCut {
 };
 
 inline const ShortCut *short_cut_of(const Command *test) { return static_cast<const ShortCut *>(test->data); }
+
+// The entry of a subroutine, as the grammar appends it:
+//   PUSHSYMLIST, CLEARREFS, NUMPARAM, then for each parameter REQUIRE and
+//   either MAKELOCAL and POPDBLSYM/POPSTRSYM (a number or a string) or
+//   ARRAYLINK (an array), then REQUIRE of the free entry and POP.
+// The `local`s of numbers and strings that follow the POP at once (before
+// any other command of the body) are the body's first locals: every call
+// makes them before anything else of the body can run.
+// The record is the PUSHSYMLIST's operand (`data`).
+struct SubParam {
+    int kind;          // stNUMBER, stSTRING, stNUMBERARRAYREF or stSTRINGARRAYREF
+    Command *require;  // REQUIRE
+    Command *declare;  // MAKELOCAL of a number or string, ARRAYLINK of an array
+    Command *store;    // POPDBLSYM or POPSTRSYM; null for an array
+};
+
+struct SubEntry {
+    Command *push;     // PUSHSYMLIST
+    Command *clear;    // CLEARREFS
+    Command *count;    // NUMPARAM
+    SubParam *params;  // in order
+    int param_count;
+    Command *free_check;  // REQUIRE of the free entry; null until the list is closed
+    Command *pop;         // POP
+    Command **locals;     // MAKELOCAL of each first local, in order
+    int local_count;
+};
+
+inline const SubEntry *sub_entry_of(const Command *push) { return static_cast<const SubEntry *>(push->data); }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "fastpath.h"
+#include "structure.h"
 
 SymbolList *symroot = nullptr;
 SymbolList *symhead = nullptr;
@@ -235,12 +236,12 @@ Symbol *get_sym(const char *name, int type, SymbolSearch mode) {
 }
 
 // The entry of a subroutine whose parameters are all plain numbers and
-// strings: PUSHSYMLIST, CLEARREFS, NUMPARAM, then REQUIRE, MAKELOCAL and
-// POPDBLSYM/POPSTRSYM for each parameter, REQUIRE of the free entry, POP.
-// A call that supplies exactly such arguments makes the frame at once.
+// strings (see SubEntry): a call that supplies exactly such arguments makes
+// the frame at once, with numparams, the parameters and the body's first
+// locals.
 namespace {
 
-constexpr int MAX_QUICK_PARAMS = 16;
+constexpr int MAX_QUICK_SLOTS = 16;
 
 struct FrameParam {
     int type;  // stNUMBER or stSTRING
@@ -252,14 +253,18 @@ struct FrameParam {
 
 struct FrameShape {
     Command *clear;  // the entry's CLEARREFS
-    Command *last;   // the POP that ends the entry
+    Command *last;   // the entry's POP, or the last of the first locals
     const char *count_key;
     int count_slot;
     int params;
+    int locals;         // the first locals, after the parameters in `param`
+    int filled;         // slots made at once: numparams, parameters, first locals
+    int number_params;  // the parameters when all are numbers (-1 otherwise, or disabled)
     bool numbers;       // every parameter is a number
+    bool strings;       // a parameter or first local is a string
     bool disabled;      // the trace is on: calls take the plain way
     SymbolList *spare;  // lists of finished calls, kept for the next
-    FrameParam param[MAX_QUICK_PARAMS];
+    FrameParam param[MAX_QUICK_SLOTS];
 };
 
 namespace {
@@ -319,7 +324,7 @@ bool leave_kept_numbers() {
     FrameShape *shape = list->shape;
     // Only numbers in the list and no locals made since: nothing to release.
     // (The caller knows the trace is off.)
-    if (!shape || !shape->numbers || list->own_last->next) return false;
+    if (!shape || shape->strings || list->last != list->own_last) return false;
     symhead = list->outer;
     symhead->inner = nullptr;
     list->outer = shape->spare;
@@ -333,7 +338,7 @@ void popsymlist() {
     bool traced = debugging();
     if (FrameShape *shape = list->shape; shape && !traced) {
         // Kept for the next call: the locals made since go, the parameters
-        // give back their texts.
+        // and first locals give back their texts.
         Symbol *own = list->own_last;
         for (Symbol *symbol = own->next; symbol;) {
             Symbol *next = symbol->next;
@@ -342,7 +347,7 @@ void popsymlist() {
         }
         own->next = nullptr;
         list->last = own;
-        for (Symbol *symbol = shape->numbers ? nullptr : list->first; symbol; symbol = symbol->next)
+        for (Symbol *symbol = shape->strings ? list->first : nullptr; symbol; symbol = symbol->next)
             if (symbol->type == sySTRING) {
                 my_free(symbol->pointer);
                 symbol->pointer = nullptr;
@@ -402,18 +407,10 @@ void freesym(Symbol *symbol) {
     symbol->name = nullptr;
 }
 
-namespace {
-
-// The commands whose caches a CLEARREFS forgets, gathered once into an array:
-// clearing through it needs no walk along the chain. The chain only grows at
-// its end (code compiled at run time), which `tail` notices.
-struct RefList {
-    Command **items;
-    int count;
-    Command *tail;
-};
 RefList *ref_lists = nullptr;
 int ref_list_room = 0;
+
+namespace {
 
 // Whether a named command may keep a symbol in its cache: not when it
 // reaches a local through its frame slot, nor when it calls a subroutine.
@@ -433,9 +430,9 @@ bool keeps_reference(const Command *cmd) {
     }
 }
 
-RefList *refs_of(Command *cmd) {
-    int serial = cmd->serial;
-    if (serial < 0) return nullptr;
+// Gathers (again, when the chain grew) the list of the CLEARREFS with
+// this serial number.
+__attribute__((noinline)) RefList *gather_refs(Command *cmd, int serial) {
     if (serial >= ref_list_room) {
         int room = ref_list_room ? ref_list_room : 1024;
         while (room <= serial) room *= 2;
@@ -444,54 +441,82 @@ RefList *refs_of(Command *cmd) {
         ref_list_room = room;
     }
     RefList *refs = &ref_lists[serial];
-    if (!refs->tail || refs->tail->next_named) {
-        int count = 0;
-        Command *tail = nullptr;
-        for (Command *named = cmd->next_named; named; named = named->next_named) {
-            ++count;
-            tail = named;
-        }
-        if (!tail) return nullptr;
-        my_free(refs->items);
-        refs->items = static_cast<Command **>(my_malloc(sizeof(Command *) * count));
-        count = 0;
-        for (Command *named = cmd->next_named; named; named = named->next_named)
-            if (keeps_reference(named)) refs->items[count++] = named;
-        refs->count = count;
-        refs->tail = tail;
+    int count = 0;
+    Command *tail = nullptr;
+    for (Command *named = cmd->next_named; named; named = named->next_named) {
+        ++count;
+        tail = named;
     }
+    if (!tail) return nullptr;
+    my_free(refs->items);
+    refs->items = static_cast<Command **>(my_malloc(sizeof(Command *) * count));
+    count = 0;
+    for (Command *named = cmd->next_named; named; named = named->next_named)
+        if (keeps_reference(named)) refs->items[count++] = named;
+    refs->count = count;
+    refs->tail = tail;
     return refs;
+}
+
+inline RefList *refs_of(Command *cmd) {
+    int serial = cmd->serial;
+    if (serial < 0) return nullptr;
+    if (RefList *refs = gathered_refs(cmd)) return refs;
+    return gather_refs(cmd, serial);
+}
+
+__attribute__((noinline)) void traced_clearrefs(Command *cmd) {
+    int count = 0;
+    if (RefList *refs = refs_of(cmd)) {
+        count = refs->count;
+        for (int i = 0; i < count; ++i) refs->items[i]->symbol = nullptr;
+    }
+    errorf(DEBUG, "removed references from %d symbols", count);
 }
 
 }  // namespace
 
+void forget_gathering(Command *cmd) {
+    if (RefList *refs = refs_of(cmd))
+        for (Command **item = refs->items, **end = item + refs->count; item != end; ++item) (*item)->symbol = nullptr;
+}
+
 namespace {
 
 void shape_entry(Command *push) {
-    Command *clear = push->next, *count = clear->next;
-    if (clear->type != cCLEARREFS || count->type != cNUMPARAM || count->frame_slot != 0 || push->serial < 0) return;
+    const SubEntry *entry = sub_entry_of(push);
+    if (!entry || !entry->pop || entry->count->frame_slot != 0 || push->serial < 0) return;
     FrameShape shape{};
-    shape.clear = clear;
-    shape.count_key = name_key(count->name, true);
-    shape.count_slot = count->frame_slot;
+    shape.clear = entry->clear;
+    shape.count_key = name_key(entry->count->name, true);
+    shape.count_slot = 0;
     shape.numbers = true;
-    Command *cmd = count->next;
-    for (; cmd->type == cREQUIRE && cmd->count != stFREE; cmd = cmd->next->next->next) {
-        Command *local = cmd->next, *store = local->next;
-        int type = cmd->count;
-        bool number = type == stNUMBER && local->count == syNUMBER && store->type == cPOPDBLSYM;
-        bool text = type == stSTRING && local->count == sySTRING && store->type == cPOPSTRSYM;
-        int slot = local->frame_slot;
+    for (int i = 0; i < entry->param_count; ++i) {
+        const SubParam &param = entry->params[i];
+        if (param.kind != stNUMBER && param.kind != stSTRING) return;  // an array: the plain entry
+        int slot = param.declare->frame_slot;
         // Parameters take the slots after numparams in order; a repeated name
         // (an error the plain entry reports) does not.
-        if (local->type != cMAKELOCAL || !(number || text) || slot != shape.params + 1 || store->frame_slot != slot ||
-            shape.params == MAX_QUICK_PARAMS)
-            return;
-        shape.numbers = shape.numbers && number;
-        shape.param[shape.params++] = FrameParam{type, name_key(local->name, true), slot};
+        if (slot != shape.params + 1 || param.store->frame_slot != slot || shape.params == MAX_QUICK_SLOTS) return;
+        shape.numbers = shape.numbers && param.kind == stNUMBER;
+        shape.strings = shape.strings || param.kind == stSTRING;
+        shape.param[shape.params++] = FrameParam{param.kind, name_key(param.declare->name, true), slot};
     }
-    if (cmd->type != cREQUIRE || cmd->next->type != cPOP) return;
-    shape.last = cmd->next;
+    shape.last = entry->pop;
+    // The first locals come with the frame, up to one that repeats a name
+    // (its MAKELOCAL then runs and reports).
+    for (int i = 0; i < entry->local_count; ++i) {
+        Command *local = entry->locals[i];
+        int slot = local->frame_slot, at = shape.params + shape.locals;
+        if (slot != at + 1 || at == MAX_QUICK_SLOTS) break;
+        int type = local->count == sySTRING ? stSTRING : stNUMBER;
+        shape.strings = shape.strings || type == stSTRING;
+        shape.param[at] = FrameParam{type, name_key(local->name, true), slot};
+        ++shape.locals;
+        shape.last = local;
+    }
+    shape.filled = 1 + shape.params + shape.locals;
+    shape.number_params = shape.numbers ? shape.params : -1;
     if (push->serial >= shape_room) {
         int room = shape_room ? shape_room : 1024;
         while (room <= push->serial) room *= 2;
@@ -546,29 +571,25 @@ Command *assign_slots(Command *push) {
     if (end == cmdhead) return end;
     FrameLocal *locals = nullptr;
     int count = 0, room = 0, entry_slots = -1;
-    // The locals declared right after the entry, before any other command,
-    // are made in every call before anything else of the body can run (the
-    // body is entered only there): like the parameters, their slots are
-    // never empty when a command of the body reads them.
-    bool opening = false;
+    // The entry and the body's first locals (see SubEntry) are made in
+    // every call before anything else of the body can run (the body is
+    // entered only there): their slots are never empty when a command of
+    // the body reads them.
+    const SubEntry *entry = sub_entry_of(push);
+    const Command *entry_end = !entry || !entry->pop ? nullptr
+                               : entry->local_count  ? entry->locals[entry->local_count - 1]
+                                                     : entry->pop;
     for (Command *cmd = push; cmd != end; cmd = cmd->next) {
-        // The entry ends with the check of the free entry and its POP.
-        if (entry_slots < 0 && cmd->type == cPOP && cmd->prev->type == cREQUIRE && cmd->prev->count == stFREE) {
-            entry_slots = count;
-            opening = true;
-            continue;
-        }
         bool declares = cmd->type == cMAKELOCAL || cmd->type == cMAKESTATIC || cmd->type == cNUMPARAM;
         int type = variable_type(cmd);
-        bool first_locals = opening && cmd->type == cMAKELOCAL && type >= 0 && cmd->name;
-        opening = first_locals;
-        if (!declares || type < 0 || !cmd->name || slot_of(locals, count, cmd, type) >= 0) continue;
-        if (count == room) {
-            room = room ? room * 2 : 8;
-            locals = static_cast<FrameLocal *>(my_realloc(locals, sizeof(FrameLocal) * room));
+        if (declares && type >= 0 && cmd->name && slot_of(locals, count, cmd, type) < 0) {
+            if (count == room) {
+                room = room ? room * 2 : 8;
+                locals = static_cast<FrameLocal *>(my_realloc(locals, sizeof(FrameLocal) * room));
+            }
+            locals[count++] = FrameLocal{cmd->name, plain_length(cmd), type};
         }
-        locals[count++] = FrameLocal{cmd->name, plain_length(cmd), type};
-        if (first_locals) entry_slots = count;
+        if (cmd == entry_end) entry_slots = count;
     }
     // Array names a call's list can hold: parameters, locals and statics.
     const char **arrays = nullptr;
@@ -632,51 +653,49 @@ FrameShape *shape_at(const Command *push) {
     return shape && !shape->disabled ? shape : nullptr;
 }
 
-// A frame being opened: its parameters are set one after the other.
-struct Opening {
-    SymbolList *list;
-    Symbol *kept;  // the next parameter of a kept list; null when made anew
-};
+// The symbol list of a call of `shape`'s subroutine: the list the last
+// finished call left, or a new one. Its first slots (`filled`) hold
+// numparams, the parameters and the first locals, in the order the plain
+// entry makes them; nothing in a call changes a filled slot, so a kept
+// list's are still in place. The other slots are empty.
+__attribute__((noinline)) SymbolList *new_frame(Command *push, FrameShape *shape) {
+    pushsymlist_for(push);
+    SymbolList *list = symhead;
+    list->shape = shape;
+    Symbol *count = make_symbol(syNUMBER, shape->count_key, nullptr);
+    append(list, count);
+    list->slots[shape->count_slot] = count;
+    for (int i = 0, made = shape->params + shape->locals; i < made; ++i) {
+        const FrameParam &param = shape->param[i];
+        Symbol *symbol = make_symbol(param.type == stNUMBER ? syNUMBER : sySTRING, param.key, nullptr);
+        append(list, symbol);
+        list->slots[param.slot] = symbol;
+    }
+    list->own_last = list->last;
+    return list;
+}
 
-// The symbol list of a call of `shape`'s subroutine with its numparams:
-// the list the last finished call left, or a new one.
-Opening open_frame(Command *push, FrameShape *shape) {
-    forget_refs(shape->clear);
+inline SymbolList *open_frame(Command *push, FrameShape *shape) {
+    forget_refs_quickly(shape->clear);
     SymbolList *list = shape->spare;
-    Symbol *count;
     if (list) {
         shape->spare = list->outer;
         list->inner = nullptr;
         list->outer = symhead;
         symhead->inner = list;
         symhead = list;
-        // numparams and the parameters take the first slots, set below.
-        for (int i = shape->params + 1; i < list->slot_count; ++i) list->slots[i] = nullptr;
-        count = list->first;
+        for (int i = shape->filled; i < list->slot_count; ++i) list->slots[i] = nullptr;
     } else {
-        pushsymlist_for(push);
-        list = symhead;
-        list->shape = shape;
-        count = make_symbol(syNUMBER, shape->count_key, nullptr);
-        append(list, count);
-        list->own_last = count;
+        list = new_frame(push, shape);
     }
-    count->value = shape->params;
-    list->slots[shape->count_slot] = count;
-    return Opening{list, list->own_last == count ? nullptr : count->next};
+    list->slots[shape->count_slot]->value = shape->params;
+    return list;
 }
 
-inline Symbol *parameter(Opening &frame, const FrameParam &param, int type) {
-    Symbol *symbol = frame.kept;
-    if (symbol) {
-        frame.kept = symbol->next;
-    } else {
-        symbol = make_symbol(type, param.key, nullptr);
-        append(frame.list, symbol);
-        frame.list->own_last = symbol;
-    }
-    frame.list->slots[param.slot] = symbol;
-    return symbol;
+// The first locals start as MAKELOCAL makes them: a number is 0, a string
+// has no text yet (a kept list's texts went at its return).
+inline void reset_locals(Symbol **slots, const FrameShape *shape) {
+    for (int i = shape->params + 1; i < shape->filled; ++i) slots[i]->value = 0.0;
 }
 
 }  // namespace
@@ -685,7 +704,7 @@ Command *enter_frame(Command *push) {
     FrameShape *shape = shape_at(push);
     if (!shape) return nullptr;
     // The arguments lie last one on top, above the free entry.
-    StackEntry *args[MAX_QUICK_PARAMS];
+    StackEntry *args[MAX_QUICK_SLOTS];
     StackEntry *entry = stackhead->next;
     for (int i = shape->params - 1; i >= 0; --i) {
         if (entry->type != shape->param[i].type) return nullptr;
@@ -693,48 +712,30 @@ Command *enter_frame(Command *push) {
         entry = entry->next;
     }
     if (entry->type != stFREE) return nullptr;
-    Opening frame = open_frame(push, shape);
+    Symbol **slots = open_frame(push, shape)->slots;
     for (int i = 0; i < shape->params; ++i) {
-        const FrameParam &param = shape->param[i];
-        if (param.type == stNUMBER) {
-            parameter(frame, param, syNUMBER)->value = args[i]->value;
+        Symbol *symbol = slots[shape->param[i].slot];
+        if (shape->param[i].type == stNUMBER) {
+            symbol->value = args[i]->value;
         } else {
             // The text moves from the stack entry to the variable.
             char *text = static_cast<char *>(args[i]->data);
             args[i]->data = nullptr;
-            parameter(frame, param, sySTRING)->pointer = text ? text : my_strdup("");
+            symbol->pointer = text ? text : my_strdup("");
         }
     }
+    reset_locals(slots, shape);
     stackhead = entry;  // the arguments and the free entry are taken
     return shape->last;
 }
 
 Command *enter_frame_numbers(Command *push, const double *values, int count) {
-    FrameShape *shape = shape_at(push);
-    if (!shape || !shape->numbers || shape->params != count) return nullptr;
-    if (SymbolList *list = shape->spare) {
-        // A kept list, as open_frame and parameter take it back: numparams
-        // and the parameters follow each other from its first symbol on.
-        forget_refs(shape->clear);
-        shape->spare = list->outer;
-        list->inner = nullptr;
-        list->outer = symhead;
-        symhead->inner = list;
-        symhead = list;
-        Symbol **slots = list->slots;
-        for (int i = count + 1; i < list->slot_count; ++i) slots[i] = nullptr;
-        Symbol *symbol = list->first;
-        symbol->value = count;
-        slots[0] = symbol;
-        for (int i = 0; i < count; ++i) {
-            symbol = symbol->next;
-            slots[i + 1] = symbol;
-            symbol->value = values[i];
-        }
-        return shape->last;
-    }
-    Opening frame = open_frame(push, shape);
-    for (int i = 0; i < count; ++i) parameter(frame, shape->param[i], syNUMBER)->value = values[i];
+    FrameShape *shape = push->frame ? push->frame->shape : nullptr;
+    if (!shape || shape->number_params != count) return nullptr;
+    // The parameters take the slots after numparams in order.
+    Symbol **slots = open_frame(push, shape)->slots;
+    for (int i = 0; i < count; ++i) slots[i + 1]->value = values[i];
+    reset_locals(slots, shape);
     return shape->last;
 }
 
@@ -766,7 +767,10 @@ void keep_as_searched(Command *cmd) {
 void drop_frame_slots() {
     // Calls in progress may hold their shape: it stays, switched off.
     for (int i = 0; i < shape_room; ++i)
-        if (shapes[i]) shapes[i]->disabled = true;
+        if (shapes[i]) {
+            shapes[i]->disabled = true;
+            shapes[i]->number_params = -1;
+        }
     // The commands go on as if they had searched all along.
     for (Command *cmd = cmdroot; cmd && cmd != cmdhead; cmd = cmd->next)
         if (cmd->frame_slot >= 0 && cmd->type != cPUSHSYMLIST) keep_as_searched(cmd);
@@ -781,16 +785,12 @@ void drop_frame_slots() {
     for (int i = 0; i < ref_list_room; ++i) ref_lists[i].tail = nullptr;
 }
 
-void clearrefs(Command *cmd) {
+__attribute__((noinline)) void clearrefs(Command *cmd) {
     if (cmd->frame) ++cmd->frame->clears;
-    if (cmd->aux == NOTHING_TO_FORGET && !debugging()) return;
-    int count = 0;
-    if (RefList *refs = refs_of(cmd)) {
-        Command **items = refs->items;
-        count = refs->count;
-        for (int i = 0; i < count; ++i) items[i]->symbol = nullptr;
-    }
-    if (debugging()) errorf(DEBUG, "removed references from %d symbols", count);
+    if (debugging())
+        traced_clearrefs(cmd);
+    else if (cmd->aux != NOTHING_TO_FORGET)
+        forget_gathering(cmd);
 }
 
 namespace {

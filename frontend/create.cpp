@@ -64,6 +64,13 @@ std::vector<int> &switch_ids() {
 }
 int switch_counter = 0;
 
+// For each open switch, its last constant case test while the cases after
+// it can still join its chain (see CaseTest), or null.
+std::vector<CaseTest *> &open_case_chains() {
+    static std::vector<CaseTest *> chains;
+    return chains;
+}
+
 }  // namespace
 
 namespace {
@@ -306,10 +313,14 @@ void create_data_string(const char *text) {
     last_data = cmd;
 }
 
-void push_switch_id() { switch_ids().push_back(++switch_counter); }
+void push_switch_id() {
+    switch_ids().push_back(++switch_counter);
+    open_case_chains().push_back(nullptr);
+}
 
 void pop_switch_id() {
     if (!switch_ids().empty()) switch_ids().pop_back();
+    if (!open_case_chains().empty()) open_case_chains().pop_back();
 }
 
 int get_switch_id() { return switch_ids().empty() ? 0 : switch_ids().back(); }
@@ -376,15 +387,108 @@ void close_short_cut(ShortCut *cut, char op) {
 // After a case's value (whose commands start at serial `first`): the
 // comparison with the switch's value and the decision, recorded when the
 // value is one constant.
+namespace {
+
+// A case value that is a negated number, PUSHDBL and NEGATE, becomes the
+// negative number: the NEGATE, the last command, is taken back.
+void fold_negative_case(int first) {
+    Command *negate = lastcmd, *value = negate->prev;
+    if (commandcount != first + 2 || negate->type != cNEGATE || !value || value->type != cPUSHDBL || !value->data)
+        return;
+    double *number = static_cast<double *>(value->data);
+    *number = -*number;
+    // The NEGATE's record is the spare after the list now.
+    Command *spare = negate;
+    memset(spare, 0, sizeof(Command));
+    spare->prev = value;
+    value->next = spare;
+    cmdhead = spare;
+    lastcmd = value;
+    --commandcount;
+}
+
+}  // namespace
+
 void create_case_test(int first) {
+    fold_negative_case(first);
     Command *value = lastcmd;
     bool constant = commandcount == first + 1 && (value->type == cPUSHDBL || value->type == cPUSHSTR);
     Command *compare = add_command(cSWITCH_COMPARE, nullptr);
     Command *decide = add_command(cDECIDE, nullptr);
-    if (!constant) return;
+    CaseTest **chain = open_case_chains().empty() ? nullptr : &open_case_chains().back();
+    if (!constant) {
+        // Its value is computed in its turn: the chain before it ends.
+        if (chain) *chain = nullptr;
+        return;
+    }
     CaseTest *test = static_cast<CaseTest *>(my_malloc(sizeof(CaseTest)));
     test->value = value;
     test->compare = compare;
     test->decide = decide;
+    test->next = nullptr;
+    test->chained = false;
+    test->table = nullptr;
     compare->data = test;
+    if (!chain) return;
+    if (*chain && (*chain)->value->type == value->type) {
+        (*chain)->next = test;
+        test->chained = true;
+    }
+    *chain = test;
 }
+
+namespace {
+
+SubEntry *open_entry = nullptr;  // of the subroutine being compiled
+
+}  // namespace
+
+// PUSHSYMLIST, CLEARREFS and NUMPARAM of a subroutine's entry, recorded
+// (see SubEntry) in the PUSHSYMLIST; the parameters follow.
+void create_sub_entry() {
+    SubEntry *entry = static_cast<SubEntry *>(my_malloc(sizeof(SubEntry)));
+    memset(entry, 0, sizeof(SubEntry));
+    entry->push = add_command(cPUSHSYMLIST, nullptr);
+    entry->clear = add_command(cCLEARREFS, nullptr);
+    firstref = lastref = entry->clear;
+    entry->count = create_numparam();
+    entry->push->data = entry;
+    open_entry = entry;
+}
+
+void create_sub_parameter(int kind, const char *name) {
+    SubParam param{kind, create_require(kind), nullptr, nullptr};
+    if (kind == stNUMBER || kind == stSTRING) {
+        param.declare = add_command(cMAKELOCAL, name);
+        param.declare->count = kind == stNUMBER ? syNUMBER : sySTRING;
+        param.store = add_command(kind == stNUMBER ? cPOPDBLSYM : cPOPSTRSYM, name);
+    } else {
+        param.declare = create_arraylink(name, kind);
+    }
+    SubEntry *entry = open_entry;
+    if (!entry || entry->free_check) return;
+    entry->params = static_cast<SubParam *>(my_realloc(entry->params, sizeof(SubParam) * (entry->param_count + 1)));
+    entry->params[entry->param_count++] = param;
+}
+
+void close_sub_parameters() {
+    Command *free_check = create_require(stFREE);
+    Command *pop = add_command(cPOP, nullptr);
+    if (!open_entry || open_entry->free_check) return;
+    open_entry->free_check = free_check;
+    open_entry->pop = pop;
+}
+
+// A `local` of a number or string right after the entry or another such
+// local is one of the body's first locals.
+void note_local(Command *makelocal, int type) {
+    makelocal->count = type;
+    SubEntry *entry = open_entry;
+    if (!entry || !entry->pop) return;
+    Command *before = entry->local_count ? entry->locals[entry->local_count - 1] : entry->pop;
+    if (makelocal->prev != before) return;
+    entry->locals = static_cast<Command **>(my_realloc(entry->locals, sizeof(Command *) * (entry->local_count + 1)));
+    entry->locals[entry->local_count++] = makelocal;
+}
+
+void close_sub_entry() { open_entry = nullptr; }

@@ -70,6 +70,15 @@ void create_data_number(double value);
 void create_data_string(const char *text);
 // The next pass of a for loop over the variable `name` (qualified).
 void create_for_pass(const char *name);
+// A subroutine's entry, recorded as it is compiled (SubEntry): its first
+// commands, each parameter (kind stNUMBER, stSTRING or an array reference,
+// qualified name), the close of the list, a `local` of a number or string
+// (MAKELOCAL `makelocal` of syNUMBER or sySTRING) and the end of the sub.
+void create_sub_entry();
+void create_sub_parameter(int kind, const char *name);
+void close_sub_parameters();
+void note_local(Command *makelocal, int type);
+void close_sub_entry();
 // The test of a case after its value, whose commands start at serial `first`.
 void create_case_test(int first);
 // After the left operand of an and/or (`type` cANDSHORT or cORSHORT): the

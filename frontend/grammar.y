@@ -713,8 +713,8 @@ dim_item:
 local_list: local_item | local_list ',' local_item ;
 
 local_item:
-    tSYMBOL { char *name = qualify($1); add_named(cMAKELOCAL, name)->count = syNUMBER; my_free(name); my_free($1); }
-    | tSTRSYM { char *name = qualify($1); add_named(cMAKELOCAL, name)->count = sySTRING; my_free(name); my_free($1); }
+    tSYMBOL { char *name = qualify($1); note_local(add_named(cMAKELOCAL, name), syNUMBER); my_free(name); my_free($1); }
+    | tSTRSYM { char *name = qualify($1); note_local(add_named(cMAKELOCAL, name), sySTRING); my_free(name); my_free($1); }
     | function_or_array
         {
             Command *cmd = add_named(cMAKELOCAL, $1);
@@ -1168,15 +1168,11 @@ function_definition:
         {
             if (exported) create_sublink(current_function);
             create_label(current_function, cUSER_FUNCTION);
-            add(cPUSHSYMLIST);
-            Command *clear = add(cCLEARREFS);
-            firstref = lastref = clear;
-            create_numparam();
+            create_sub_entry();
         }
       '(' parameter_list ')'
         {
-            create_require(stFREE);
-            add(cPOP);
+            close_sub_parameters();
         }
       statement_list endsub
     ;
@@ -1200,6 +1196,7 @@ endsub:
             leave_subroutine(0);
             function_type = 0;
             lastref = nullptr;
+            close_sub_entry();
             create_endfunction();
             my_free(current_function);
             current_function = nullptr;
@@ -1220,40 +1217,12 @@ parameter_list:
 parameters: parameter | parameters ',' parameter ;
 
 parameter:
-    tSYMBOL
-        {
-            char *name = qualify($1);
-            create_require(stNUMBER);
-            add_named(cMAKELOCAL, name)->count = syNUMBER;
-            add_named(cPOPDBLSYM, name);
-            my_free(name);
-            my_free($1);
-        }
-    | tSTRSYM
-        {
-            char *name = qualify($1);
-            create_require(stSTRING);
-            add_named(cMAKELOCAL, name)->count = sySTRING;
-            add_named(cPOPSTRSYM, name);
-            my_free(name);
-            my_free($1);
-        }
+    tSYMBOL { char *name = qualify($1); create_sub_parameter(stNUMBER, name); my_free(name); my_free($1); }
+    | tSTRSYM { char *name = qualify($1); create_sub_parameter(stSTRING, name); my_free(name); my_free($1); }
     | tSYMBOL '(' ')'
-        {
-            char *name = qualify($1);
-            create_require(stNUMBERARRAYREF);
-            create_arraylink(name, stNUMBERARRAYREF);
-            my_free(name);
-            my_free($1);
-        }
+        { char *name = qualify($1); create_sub_parameter(stNUMBERARRAYREF, name); my_free(name); my_free($1); }
     | tSTRSYM '(' ')'
-        {
-            char *name = qualify($1);
-            create_require(stSTRINGARRAYREF);
-            create_arraylink(name, stSTRINGARRAYREF);
-            my_free(name);
-            my_free($1);
-        }
+        { char *name = qualify($1); create_sub_parameter(stSTRINGARRAYREF, name); my_free(name); my_free($1); }
     ;
 
 %%
