@@ -16,6 +16,25 @@ namespace {
 
 bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 
+// A character after a plain decimal that scanf's "%lf" could still take as
+// part of a number (and then read differently from strtod, or fail).
+bool continues_number(char c) {
+    switch (c) {
+        case '.':
+        case 'e':
+        case 'E':
+        case 'x':
+        case 'X':
+        case 'p':
+        case 'P':
+        case 'i':
+        case 'I':
+        case 'n':
+        case 'N': return true;
+        default: return false;
+    }
+}
+
 // val: the number sscanf's "%lf" reads at the start of the text, 0 when it
 // reads none. A plain decimal number (digits, a point, an exponent with
 // digits) followed by anything that cannot continue one is what strtod
@@ -24,6 +43,13 @@ bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 double text_value(const char *text) {
     const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
     while (isspace(*p)) ++p;
+    const unsigned char *start = p;
+    // The common case in one pass: a plain decimal no scanf would read on.
+    double quick;
+    const char *quick_end;
+    if (plain_decimal_number(reinterpret_cast<const char *>(start), &quick, &quick_end) &&
+        !continues_number(*quick_end))
+        return quick;
     if (*p == '+' || *p == '-') ++p;
     bool digits = false;
     while (is_digit(*p)) ++p, digits = true;
@@ -37,21 +63,8 @@ double text_value(const char *text) {
         digits = is_digit(*p);
         while (is_digit(*p)) ++p;
     }
-    switch (*p) {
-        case '.':
-        case 'e':
-        case 'E':
-        case 'x':
-        case 'X':
-        case 'p':
-        case 'P':
-        case 'i':
-        case 'I':
-        case 'n':
-        case 'N': digits = false; break;
-        default: break;
-    }
-    if (digits) return strtod(text, nullptr);
+    if (continues_number(static_cast<char>(*p))) digits = false;
+    if (digits) return text_to_number(reinterpret_cast<const char *>(start), nullptr);
     double value = 0;
     if (sscanf(text, "%lf", &value) != 1) value = 0;
     return value;

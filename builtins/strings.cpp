@@ -252,8 +252,38 @@ void token(Command *cmd) {
         }
     }
     if (count >= INT_MAX) count = INT_MAX - 1;
-    char **elements = static_cast<char **>(my_malloc(sizeof(char *) * (static_cast<size_t>(count) + 1)));
-    elements[0] = my_strdup("");
+    char **old = static_cast<char **>(array->elements);
+    long old_count = old ? array->bounds[0] : 0;
+    // The old elements' blocks take the new pieces where they fit (a loop
+    // splitting lines of the same shape allocates nothing), unless the text
+    // being split lies in one of them.
+    bool reuse = old != nullptr;
+    for (long i = 0; reuse && i < old_count; ++i)
+        if (old[i] && text >= old[i] && text < old[i] + my_usable_size(old[i])) reuse = false;
+    size_t table_size = sizeof(char *) * (static_cast<size_t>(count) + 1);
+    char **elements;
+    if (reuse && my_usable_size(old) >= table_size) {
+        elements = old;
+        old = nullptr;  // each slot is taken over or freed below
+    } else {
+        elements = static_cast<char **>(my_malloc(table_size));
+    }
+    auto place = [&](long i, const char *begin, size_t length) {
+        char *previous = i < old_count ? (old ? old[i] : elements[i]) : nullptr;
+        if (reuse && previous && my_usable_size(previous) > length) {
+            memcpy(previous, begin, length);
+            previous[length] = '\0';
+            elements[i] = previous;
+            if (old) old[i] = nullptr;
+            return;
+        }
+        if (reuse && previous) {
+            my_free(previous);
+            if (old) old[i] = nullptr;
+        }
+        elements[i] = my_strndup(begin, length);
+    };
+    place(0, "", 0);
     long filled = 0;
     const char *p = text;
     while (filled < count) {
@@ -261,13 +291,14 @@ void token(Command *cmd) {
             while (*p && delimiter(*p)) ++p;
         const char *begin = p;
         while (*p && !delimiter(*p)) ++p;
-        elements[++filled] = my_strndup(begin, static_cast<size_t>(p - begin));
+        place(++filled, begin, static_cast<size_t>(p - begin));
         if (*p) ++p;
     }
-    char **old = static_cast<char **>(array->elements);
     if (old) {
-        for (int i = 0; i < array->bounds[0]; ++i) my_free(old[i]);
+        for (long i = 0; i < old_count; ++i) my_free(old[i]);
         my_free(old);
+    } else {
+        for (long i = count + 1; i < old_count; ++i) my_free(elements[i]);
     }
     array->elements = elements;
     array->bounds[0] = static_cast<int>(count + 1);

@@ -469,6 +469,11 @@ void report_bad_format(const char *format);
 void format_integer(char *out, long value);
 // The form of "%g" (NaN and infinities included), into `room` bytes.
 void format_g(char *out, size_t room, double x);
+// The number strtod reads at the start of text, with the same end
+// (builtins/number_parse.cpp); end may be null.
+double text_to_number(const char *text, const char **end);
+// The exact quick part of text_to_number alone: false when strtod must decide.
+bool plain_decimal_number(const char *text, double *value, const char **end);
 
 // ---------------------------------------------------------------------------
 // Streams, print and input (io/)

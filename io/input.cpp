@@ -1,6 +1,7 @@
 // The character reader under input and line input: the console is read a
-// line at a time into `linebuffer`, other streams a character at a time
-// (a whole line of a stream in one loop), straight from the stream's buffer.
+// line at a time into `linebuffer`, other streams straight from the
+// stream's buffer: runs of printable bytes copied at once, the bytes around
+// them looked at one by one (an item and a whole line each in one loop).
 // Both line and item are bounded by their 10000-byte buffers: a longer line
 // arrives in pieces of at most 9999 bytes, a longer item is cut at 9999
 // characters and the rest is read by the next item.
@@ -26,6 +27,16 @@ inline int next_byte(FILE *file) {
     if (file->_IO_read_ptr < file->_IO_read_end) return static_cast<unsigned char>(*file->_IO_read_ptr++);
 #endif
     return getc_unlocked(file);
+}
+
+inline void skip_byte(FILE *file) {
+#ifdef __GLIBC__
+    if (file->_IO_read_ptr < file->_IO_read_end) {
+        ++file->_IO_read_ptr;
+        return;
+    }
+#endif
+    getc_unlocked(file);
 }
 
 bool dropped(int c) {
@@ -96,6 +107,66 @@ void backchar(int c) {
 
 bool is_blank(int c) { return c == ' ' || c == '\t'; }
 
+// Copies the printable bytes at the stream's read position that are in its
+// buffer (the common case, byte for byte what the loops below take)
+// until a control byte, a blank, or `out` holds STRING_BUFFER_SIZE - 1;
+// returns the new length. Blanks end an item only: `whole_line` keeps them.
+inline size_t copy_plain(FILE *file, char *out, size_t length, bool whole_line = false) {
+#ifdef __GLIBC__
+    const char *p = file->_IO_read_ptr, *end = file->_IO_read_end;
+    size_t room = STRING_BUFFER_SIZE - 1 - length;
+    if (static_cast<size_t>(end - p) > room) end = p + room;
+    while (p < end) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (c < 32 || c == 127 || (c == ' ' && !whole_line)) break;
+        out[length++] = static_cast<char>(c);
+        ++p;
+    }
+    file->_IO_read_ptr = const_cast<char *>(p);
+#else
+    (void)file;
+    (void)out;
+    (void)whole_line;
+#endif
+    return length;
+}
+
+// Skips the blanks (and the bytes the reader drops) ahead of a program
+// stream's next item; a line feed met on the way is taken and ends the
+// line. Returns false at the end of the line or of the file.
+bool skip_blanks(FILE *file) {
+    for (;;) {
+        int c = peek_byte(file);
+        if (c == EOF) return false;
+        if (c != '\n' && c != 0 && !is_blank(c) && !dropped(c)) return true;
+        skip_byte(file);
+        if (c == '\n') return false;
+    }
+}
+
+// One blank-separated item of a program stream, read the way onechar and
+// backchar read it on the console: the item ends before a blank, at a line
+// feed (taken) or at the end of the file; the blanks after it are taken,
+// and the line feed behind them too.
+size_t read_stream_item(FILE *file, char *out) {
+    size_t length = 0;
+    if (!skip_blanks(file)) return 0;
+    for (;;) {
+        length = copy_plain(file, out, length);
+        int c = peek_byte(file);
+        if (c == EOF) return length;
+        if (c == '\n') {
+            skip_byte(file);
+            return length;
+        }
+        if (is_blank(c) || length == STRING_BUFFER_SIZE - 1) break;
+        skip_byte(file);
+        if (c != 0 && !dropped(c)) out[length++] = static_cast<char>(c);
+    }
+    skip_blanks(file);
+    return length;
+}
+
 }  // namespace
 
 void myread(Command *cmd) {
@@ -106,7 +177,10 @@ void myread(Command *cmd) {
     sync_output();
     // Nothing runs while an item is read: the stream is checked once.
     bool empty = !checkstream();
-    if (!whole_line && !empty) {
+    // An item of a program stream has a reader of its own.
+    bool item_read = !whole_line && !empty && cinstr && cinstr != stdin;
+    if (item_read) length = read_stream_item(cinstr, buffer);
+    if (!whole_line && !empty && !item_read) {
         do c = onechar();
         while (is_blank(c));
         if (c == 0) {
@@ -120,6 +194,7 @@ void myread(Command *cmd) {
         // line feed is taken, a character beyond the buffer is left.
         FILE *file = cinstr;
         for (;;) {
+            length = copy_plain(file, buffer, length, true);
             c = next_byte(file);
             if (c == EOF || c == '\n') break;
             if (c == 0 || dropped(c)) continue;
@@ -129,7 +204,7 @@ void myread(Command *cmd) {
             }
             buffer[length++] = static_cast<char>(c);
         }
-    } else if (!empty) {
+    } else if (!empty && !item_read) {
         for (;;) {
             c = onechar();
             if (c == 0 || (!whole_line && is_blank(c))) break;
@@ -147,12 +222,14 @@ void myread(Command *cmd) {
     }
     buffer[length] = '\0';
     if (cmd->aux == 's') {
-        push_string(buffer);
+        char *text = static_cast<char *>(my_malloc(length + 1));
+        memcpy(text, buffer, length + 1);
+        push_string_owned(text);
     } else {
         double value = 0;
         if (length > 0) {
-            char *end = nullptr;
-            double parsed = strtod(buffer, &end);
+            const char *end = nullptr;
+            double parsed = text_to_number(buffer, &end);
             if (end != buffer) value = parsed;
         }
         push_number(value);

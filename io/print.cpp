@@ -27,8 +27,8 @@ void console_write(const char *text) {
 
 namespace {
 
-void write_text(const char *text, bool flush) {
-    if (!checkstream()) return;
+// Writes an item to the current stream, which the caller has checked.
+void write_item(const char *text, bool flush) {
     if (currstr == STDIO_STREAM || currstr == -STDIO_STREAM) {
         if (screen_active) {
             screen_output(text);
@@ -39,6 +39,10 @@ void write_text(const char *text, bool flush) {
         if (put_text(coutstr, text) && flush) item_done(-currstr);
     }
     prompted = 1;
+}
+
+void write_text(const char *text, bool flush) {
+    if (checkstream()) write_item(text, flush);
 }
 
 // The line feed or tab that ends a print statement: one character, written
@@ -121,12 +125,12 @@ void print(Command *cmd) {
             if (x == maths::trunc(x) && x > -2147483648.0 && x < 2147483647.0) {
                 format_integer(out, static_cast<long>(x));
             } else {
-                snprintf(out, sizeof text - 1, "%g", x);
+                format_g(out, sizeof text - 1, x);
             }
-            write_text(text, !ending_follows(cmd));
+            write_item(text, !ending_follows(cmd));
             break;
         }
-        case 's': write_text(popped_text(pop(stSTRING)), !ending_follows(cmd)); break;
+        case 's': write_item(popped_text(pop(stSTRING)), !ending_follows(cmd)); break;
         case 't': write_char('\t'); break;
         case 'n':
             if (screen_active && coutstr == stdout) {
@@ -143,15 +147,18 @@ void print(Command *cmd) {
             double x = pop(stNUMBER)->value;
             if (char *text = myformat(x, format, separator)) {
                 if (last == 'd') {
-                    // One write for the item: a failure is reported once.
+                    // One write for the item, so that a failure is reported
+                    // once: the blank goes in front, on the stack if short.
                     size_t length = strlen(text);
-                    char *spaced = static_cast<char *>(my_malloc(length + 2));
+                    char here[128];
+                    char *spaced = length + 2 <= sizeof here ? here : static_cast<char *>(my_malloc(length + 2));
                     spaced[0] = ' ';
                     memcpy(spaced + 1, text, length + 1);
-                    my_free(text);
-                    text = spaced;
+                    write_item(spaced, !ending_follows(cmd));
+                    if (spaced != here) my_free(spaced);
+                } else {
+                    write_item(text, !ending_follows(cmd));
                 }
-                write_text(text, !ending_follows(cmd));
                 my_free(text);
             } else {
                 report_bad_format(format);

@@ -498,11 +498,7 @@ void testeof(Command *) {
             }
         }
     } else if (stream_modes[n] & MODE_READ) {
-        int c = getc(streams[n]);
-        if (c != EOF) {
-            ungetc(c, streams[n]);
-            result = 0;
-        }
+        if (peek_byte(streams[n]) != EOF) result = 0;
     }
     push_number(result);
 }

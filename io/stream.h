@@ -28,6 +28,19 @@ int stream_number(double value);
 // A byte position as a 64-bit integer, truncated toward zero; beyond the
 // range it saturates (and positioning there fails).
 long long stream_offset(double value);
+// The next byte of a stream, left in place (EOF at the end): a look into
+// the stream's buffer while it has bytes (the C library's own unlocked
+// reading, kept inline here), else a refill whose first byte is pushed
+// back, which only moves the read position back over it.
+inline int peek_byte(FILE *file) {
+#ifdef __GLIBC__
+    if (file->_IO_read_ptr < file->_IO_read_end) return static_cast<unsigned char>(*file->_IO_read_ptr);
+#endif
+    int c = getc_unlocked(file);
+    if (c != EOF) ungetc(c, file);
+    return c;
+}
+
 // Writes a zero-terminated text, as print does; false (reported) when it
 // could not be written.
 inline bool put_text(FILE *file, const char *text) {
