@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "fastpath.h"
 #include "maths.h"
 #include "orv.h"
 
@@ -60,7 +61,58 @@ void *new_elements(char kind, long total, bool empty) {
 
 char kind_of_reference(int type) { return type == stSTRINGARRAYREF ? 's' : 'd'; }
 
+bool declares_array(const Command *cmd) {
+    return cmd->type == cARRAYLINK ||
+           ((cmd->type == cMAKELOCAL || cmd->type == cMAKESTATIC) && cmd->count == syARRAY) ||
+           (cmd->type == cDIM && (cmd->aux == 'd' || cmd->aux == 's'));
+}
+
+bool is_element(const Command *cmd) {
+    return cmd->type == cDOARRAY || cmd->type == cFUNCTION_OR_ARRAY || cmd->type == cSTRINGFUNCTION_OR_ARRAY;
+}
+
+// Whether a declared name (a static's is compared up to its '@') is `name`.
+bool same_array_name(const char *declared, const char *name) {
+    size_t length = strcspn(declared, "@");
+    return strncmp(declared, name, length) == 0 && (name[length] == '\0' || name[length] == '@');
+}
+
+// The links of the element commands from `push` (a subroutine's
+// PUSHSYMLIST) to its END_FUNCTION, which it returns.
+Command *link_parameters(Command *push) {
+    Command *end = push;
+    while (end != cmdhead && end->type != cEND_FUNCTION) end = end->next;
+    for (Command *link = push; link != end; link = link->next) {
+        if (link->type != cARRAYLINK || !link->name) continue;
+        int declared = 0;
+        for (Command *cmd = push; cmd != end; cmd = cmd->next)
+            if (declares_array(cmd) && cmd->name && same_array_name(cmd->name, link->name)) ++declared;
+        if (declared != 1) continue;
+        for (Command *cmd = push; cmd != end; cmd = cmd->next) {
+            if (!is_element(cmd) || !cmd->name || cmd->serial < 0 || strcmp(cmd->name, link->name) != 0) continue;
+            if (cmd->serial >= parameter_link_room) {
+                int room = parameter_link_room ? parameter_link_room : 1024;
+                while (room <= cmd->serial) room *= 2;
+                parameter_links = static_cast<Command **>(my_realloc(parameter_links, sizeof(Command *) * room));
+                for (int i = parameter_link_room; i < room; ++i) parameter_links[i] = nullptr;
+                parameter_link_room = room;
+            }
+            parameter_links[cmd->serial] = link;
+        }
+    }
+    return end;
+}
+
 }  // namespace
+
+Command **parameter_links = nullptr;
+int parameter_link_room = 0;
+
+void link_array_parameters() {
+    for (Command *cmd = cmdroot; cmd && cmd != cmdhead; cmd = cmd->next)
+        if (cmd->type == cUSER_FUNCTION && cmd->next != cmdhead && cmd->next->type == cPUSHSYMLIST)
+            cmd = link_parameters(cmd->next);
+}
 
 Array *create_array(char kind, int dimensions) {
     Array *array = static_cast<Array *>(my_malloc(sizeof(Array)));
@@ -240,23 +292,28 @@ bool string_element(Command *cmd, Array *array, int mode) {
 
 }  // namespace
 
+__attribute__((noinline)) Symbol *resolve_array(Command *cmd) {
+    if (Symbol *symbol = static_cast<Symbol *>(cmd->symbol)) return symbol;
+    if (Symbol *global = static_cast<Symbol *>(cmd->global)) return static_cast<Symbol *>(cmd->symbol = global);
+    Symbol *symbol = linked_parameter(cmd);
+    // The command's kept name spares hashing the name on every search.
+    if (!symbol) symbol = get_sym_of(cmd, syARRAY, gsFIND);
+    Array *found = symbol ? static_cast<Array *>(symbol->pointer) : nullptr;
+    if (!found || (found->kind == 's') != (cmd->aux >= 2)) return nullptr;
+    cmd->symbol = symbol;
+    keep_global_array(cmd, symbol);
+    return symbol;
+}
+
 void doarray(Command *cmd) {
-    Symbol *symbol = static_cast<Symbol *>(cmd->symbol);
     int mode = cmd->aux;
+    Symbol *symbol = static_cast<Symbol *>(cmd->symbol);
     if (symbol && (mode == 2 || mode == 3) && string_element(cmd, static_cast<Array *>(symbol->pointer), mode)) return;
     bool string_mode = mode >= 2;
-    if (!symbol && cmd->global) {
-        symbol = static_cast<Symbol *>(cmd->global);
-        cmd->symbol = symbol;
-    } else if (!symbol) {
-        symbol = get_sym(cmd->name, syARRAY, gsFIND);
-        Array *found = symbol ? static_cast<Array *>(symbol->pointer) : nullptr;
-        if (!found || (found->kind == 's') != string_mode) {
-            errorf(ERROR, "'%s()' is neither array nor subroutine", strip(cmd->name));
-            return;
-        }
-        cmd->symbol = symbol;
-        keep_global_array(cmd, symbol);
+    if (!symbol) symbol = resolve_array(cmd);
+    if (!symbol) {
+        errorf(ERROR, "'%s()' is neither array nor subroutine", strip(cmd->name));
+        return;
     }
     Array *array = static_cast<Array *>(symbol->pointer);
     bool write = mode == 1 || mode == 3;
@@ -346,13 +403,14 @@ void arraylink(Command *cmd) {
     StackEntry *reference = pop(cmd->count);
     const char *name = static_cast<const char *>(reference->data);
     Symbol *passed = name ? get_sym(name, syARRAY, gsFIND_IN_CALLER) : nullptr;
-    if (get_sym(cmd->name, syARRAY, gsFIND_LOCAL)) {
+    if (get_sym_of(cmd, syARRAY, gsFIND_LOCAL)) {
         errorf(ERROR, "'%s()' already defined within this subroutine", strip(cmd->name));
         return;
     }
-    Symbol *parameter = get_sym(cmd->name, syARRAY, gsMAKE_LOCAL);
+    Symbol *parameter = get_sym_of(cmd, syARRAY, gsMAKE_LOCAL);
     if (passed && passed->pointer) {
         link_symbols(parameter, passed);
+        cmd->symbol = passed;  // what a search of the name finds in this call
         return;
     }
     // Nothing passed: a dummy array stands in until the caller supplies one.
@@ -361,6 +419,7 @@ void arraylink(Command *cmd) {
         errorf(DEBUG, "creating 0-dimensional dummy array '%s()'", cmd->name);
     }
     parameter->pointer = create_array(kind_of_reference(cmd->count), 0);
+    cmd->symbol = parameter;
 }
 
 void query_array(Command *cmd) {

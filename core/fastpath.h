@@ -112,6 +112,26 @@ Symbol *get_sym_of(Command *cmd, int type, SymbolSearch mode);
 // A command that names a subroutine local fills its cache only with what it
 // found while the local's slot was still empty (see search_number), so the
 // cache is looked at first: a variable of the main program costs no more.
+// For an element command of a subroutine that names one of its array
+// parameters (and nothing else of the subroutine declares that name): the
+// parameter's ARRAYLINK, by the element command's serial number
+// (link_array_parameters fills it in).
+extern Command **parameter_links;
+extern int parameter_link_room;
+
+// What the search for an element command's array finds, when the command
+// names an array parameter whose ARRAYLINK has run since the subroutine's
+// last CLEARREFS: the link keeps it in its cache. Both caches are forgotten
+// by the same CLEARREFS (they belong to one subroutine), so while the
+// link's is set, the call in progress is the one that made it; and in that
+// call the parameter's name finds nothing else.
+inline Symbol *linked_parameter(const Command *cmd) {
+    int serial = cmd->serial;
+    if (serial < 0 || serial >= parameter_link_room || infolevel > NOTE) return nullptr;
+    const Command *link = parameter_links[serial];
+    return link ? static_cast<Symbol *>(link->symbol) : nullptr;
+}
+
 inline double *number_slot(Command *cmd) {
     if (double *slot = static_cast<double *>(cmd->symbol)) return slot;
     if (cmd->frame_slot >= 0)

@@ -136,7 +136,10 @@ namespace fastpath {
     X(oFORSCAN) /* oFOR3 whose body decides on an element: runs the loop */                      \
     X(oSWITCH)  /* the number on top enters a switch at its case test `last`; ends the run */    \
     X(oON)      /* the number on top chooses from the on-list of `cmd`; ends the run */          \
-    X(oEND)     /* end of the operations */
+    /* Elements of a two-dimensional numeric array (`mode` as oARRAY): */                        \
+    X(oAGET2) /* read, the indices on the stack without the free entry */                        \
+    X(oASET2) /* assign, the indices and the value on the stack without the free entry */        \
+    X(oEND)   /* end of the operations */
 
 enum OpCode : unsigned char {
 #define AS_CODE(name) name,
@@ -161,13 +164,17 @@ struct Op {
     signed char pops, pushes;  // effect of an oCALL on the real stack (see vector_of for elements;
                                // went_past for passes and short cuts)
     signed char mode;          // mode of oARRAY; or/and of oSKIPIF; a joined run's decision
-    int kind;                  // function kind of oFN; number of indices of oARRAY
-    double k;                  // constant of oK and the ...K forms
-    Command *cmd;              // the command (its variable for oV, oST and ...V)
-    Command *last;             // last command the op stands for (for errors and bail-outs)
-    Command *cmd2;             // oFORLOOP: the loop variable's push after the increment label
-    const Op *to;              // in a segment: where a branch goes on, null when outside
-    Pass *pass;                // oFOR1 to oFORSET: the operands taken in
+    int kind;                  // function kind of oFN; number of indices of element operations
+    union {
+        double k;        // constant of oK and the ...K forms
+        unsigned frees;  // element reads: the free entries of the index lists around them, as bits
+                         // of the positions of the run's values (for a bail-out; a store lies in none)
+    };
+    Command *cmd;   // the command (its variable for oV, oST and ...V)
+    Command *last;  // last command the op stands for (for errors and bail-outs)
+    Command *cmd2;  // oFORLOOP: the loop variable's push after the increment label
+    const Op *to;   // in a segment: where a branch goes on, null when outside
+    Pass *pass;     // oFOR1 to oFORSET: the operands taken in
 };
 
 struct Fused {
@@ -224,6 +231,12 @@ inline double modulo_by(const Op &op, double x) { return op.mode ? modulo_whole(
 inline const ForLoop *loop_of(const Op *op) { return for_loop_of(op->cmd); }
 
 inline bool numeric(const Fused *fused) { return fused->numeric; }
+
+// Whether an operation reads an element (its `frees` are set).
+inline bool reads_element(const Op &op) {
+    int code = op.code;
+    return (code == oARRAY && op.mode == 0) || code == oAGET1 || code == oAGETV || code == oAGETX || code == oAGET2;
+}
 
 // Whether an operation is a for loop's next pass in a segment.
 inline bool is_pass(int code) {

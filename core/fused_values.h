@@ -27,11 +27,12 @@ inline void write_back(const double *values, int depth, int mirrored) {
     for (int i = 0; i < depth; ++i) push_number(values[i]);
 }
 
-// The same, with the free entry of an index list at `free_at`.
-inline void write_back_list(const double *values, int depth, int mirrored, int free_at) {
+// The same, with free entries of index lists at the positions of the bits
+// of `frees`.
+inline void write_back_list(const double *values, int depth, int mirrored, unsigned frees) {
     for (int i = 0; i < mirrored; ++i) stackhead = stackhead->next;
     for (int i = 0; i < depth; ++i) {
-        if (i == free_at)
+        if (frees >> i & 1)
             push()->type = stFREE;
         else
             push_number(values[i]);

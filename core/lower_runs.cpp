@@ -343,7 +343,7 @@ public:
             if (short_at >= 0 && ends) break;
             if (cmd->type == cFUNCTION_OR_ARRAY && names_subroutine(cmd->name)) {
                 // A call ends the run: what follows runs when the call returns.
-                if (free_at != NO_LIST && short_at < 0) take_call(cmd);
+                if (lists == 1 && short_at < 0) take_call(cmd);
                 break;
             }
             if (!take(cmd, pops, pushes, ends)) break;
@@ -375,8 +375,33 @@ private:
         absorbed = saved.absorbed;
         last = saved.last;
     }
+    // The open index lists, innermost last (an element's index may read
+    // another element): the depth of each one's free entry and the state
+    // before it. `free_at` is the innermost one's; `closed` is the state
+    // before the list an element operation has just closed.
+    static constexpr int MAX_LISTS = 8;
     int free_at = NO_LIST;
-    Saved saved{};
+    int lists = 0;
+    int free_depth[MAX_LISTS] = {};
+    Saved saved[MAX_LISTS] = {};
+    Saved closed{};
+    void open_list() {
+        saved[lists] = state();
+        free_depth[lists++] = depth;
+        free_at = depth;
+    }
+    void close_list() {
+        closed = saved[--lists];
+        free_at = lists ? free_depth[lists - 1] : NO_LIST;
+    }
+    // The free entries of the lists still open, as bits of the depths they
+    // lie at counted from the lowest a run may preload (build_run moves them
+    // to the positions of the run's values once its preload is known).
+    unsigned open_frees() const {
+        unsigned frees = 0;
+        for (int i = 0; i < lists; ++i) frees |= 1u << (free_depth[i] + MAX_PRELOAD);
+        return frees;
+    }
     // An and/or with its short cut (the grammar's record): from the short
     // cut over its goto, the right operand and its label to the and/or
     // itself; else the run ends at the short cut.
@@ -440,10 +465,11 @@ private:
         op.kind = depth - free_at - 1;
         op.pops = static_cast<signed char>(depth - free_at);
         op.pushes = 1;
-        if (ops[saved.count].code == oFREE && all_stay(ops + saved.count + 1, ops + count)) {
+        int at = saved[lists - 1].count;
+        if (ops[at].code == oFREE && all_stay(ops + at + 1, ops + count)) {
             // Nothing in the argument list leaves the run: its free entry
             // is needed only when the call is made the plain way.
-            memmove(ops + saved.count, ops + saved.count + 1, sizeof(Op) * (count - saved.count - 1));
+            memmove(ops + at, ops + at + 1, sizeof(Op) * (count - at - 1));
             --count;
             op.mode = 1;
         }
@@ -451,7 +477,7 @@ private:
         depth = free_at + 1;
         last = cmd;
         ++absorbed;
-        free_at = NO_LIST;
+        close_list();
     }
 
     // Takes one command with its stack effect; false when the run ends
@@ -468,8 +494,7 @@ private:
             pushes = mode == 0 ? 1 : 0;
         }
         if (cmd->type == cPUSHFREE) {
-            if (free_at != NO_LIST) return false;
-            saved = state();
+            if (lists == MAX_LISTS) return false;
         } else if (free_at != NO_LIST && !array) {
             // Nothing inside an index list may reach below its free entry or
             // leave the run.
@@ -480,10 +505,13 @@ private:
         // Room for the preloaded numbers below and a short cut's copy above.
         if (depth + pushes > MAX_DEPTH - MAX_PRELOAD - 2) return false;
         Op op = operation(cmd, pops, pushes, mode, indices);
-        if (cmd->type == cPUSHFREE) free_at = depth;
-        if (array) free_at = NO_LIST;
+        if (cmd->type == cPUSHFREE) open_list();
+        if (array) {
+            close_list();
+            if (mode == 0) op.frees = open_frees();
+        }
         if (!fold(op, array) && !combine_store(op)) {
-            combine_element(op);
+            if (array) combine_element(op);
             ops[count++] = op;
         }
         if (below < lowest) lowest = below;
@@ -578,17 +606,20 @@ private:
             op.cmd2 = ops[count - 2].cmd;
             op.k = ops[count - 1].k;
             count -= 3;
-        } else if ((op.code == oAGET1 || op.code == oASET1) && ops[saved.count].code == oFREE &&
-                   all_stay(ops + saved.count + 1, ops + count)) {
+        } else if ((op.code == oAGET1 || op.code == oASET1 || (op.code == oARRAY && op.kind == 2)) &&
+                   ops[closed.count].code == oFREE && all_stay(ops + closed.count + 1, ops + count)) {
             // Nothing in the index list leaves the run: its free entry is
             // needed only when the array command runs as itself.
-            memmove(ops + saved.count, ops + saved.count + 1, sizeof(Op) * (count - saved.count - 1));
+            memmove(ops + closed.count, ops + closed.count + 1, sizeof(Op) * (count - closed.count - 1));
             --count;
-            op.code = op.code == oAGET1 ? oAGETX : oASETX;
+            if (op.code == oARRAY)
+                op.code = op.mode == 0 ? oAGET2 : oASET2;
+            else
+                op.code = op.code == oAGET1 ? oAGETX : oASETX;
         }
-        if (op.code == oAGET1 || op.code == oASET1 || op.code == oAGETV || op.code == oAGETX || op.code == oASETX ||
-            op.code == oASETVK)
-            op.pushes = 0;
+        // Element operations note in `pushes` that their command has been
+        // found to be a plain element (see vector_of).
+        op.pushes = 0;
     }
 
     // The end of the run at `cmd`: a numeric return after it joins; a run
@@ -619,7 +650,7 @@ private:
             last = cmd;
         }
         // The run ended inside an index list: it ends before its free entry.
-        if (free_at != NO_LIST) restore(saved);
+        if (lists) restore(saved[0]);
         if (short_at >= 0) {
             // The right operand did not join: the run ends at the short cut.
             Command *shortcut = ops[short_at].cmd;
@@ -820,6 +851,11 @@ Command *build_run(Command *first) {
             depth -= 3;
         }
     if (absorbed < 2) return first->next;
+    for (int i = 0; i < count; ++i) {
+        if (!reads_element(ops[i])) continue;
+        unsigned &frees = ops[i].frees;
+        frees = -lowest >= MAX_PRELOAD ? frees << (-lowest - MAX_PRELOAD) : frees >> (MAX_PRELOAD + lowest);
+    }
     // Parameters are read straight from their frame slots (a local made in
     // the body may first have been found elsewhere: it keeps its command's way).
     for (int i = 0; i < count; ++i)

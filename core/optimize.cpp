@@ -52,6 +52,7 @@ void optimize_program() {
     if (infolevel > NOTE || plain_engine) return;
     optimized = true;
     assign_frame_slots();
+    link_array_parameters();
     for (Command *cmd = cmdroot; cmd && cmd != cmdhead;) {
         if (cmd->type == cFUSED) {
             Fused *fused = static_cast<Fused *>(cmd->data);

@@ -421,6 +421,13 @@ void clean_switch_mark(Command *cmd);
 // Arrays (core/array.cpp)
 void dim(Command *cmd);
 void doarray(Command *cmd);
+// The symbol of the array an element command (DOARRAY) names, found once
+// and kept in the command's cache; null when no array of the command's kind
+// has that name (doarray reports it).
+Symbol *resolve_array(Command *cmd);
+// Before the run: lets the element commands of subroutines that name an
+// array parameter take what its ARRAYLINK found instead of searching.
+void link_array_parameters();
 void arraylink(Command *cmd);
 void pusharrayref(Command *cmd);
 void query_array(Command *cmd);

@@ -294,6 +294,14 @@ L_oASETVK:
     if (set_constant_at_variable(op, v, d)) [[likely]]
         NEXT;
     goto L_oARRAY;
+L_oAGET2:
+    if (get_element_2(op, v, d)) [[likely]]
+        NEXT;
+    goto L_oARRAY;
+L_oASET2:
+    if (set_element_2(op, v, d)) [[likely]]
+        NEXT;
+    goto L_oARRAY;
 L_oARRAY:
     if (!any_element(op, v, d, mirrored)) return;
     NEXT;

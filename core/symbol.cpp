@@ -423,6 +423,7 @@ bool keeps_reference(const Command *cmd) {
         case cCLEARREFS:
         case cCALL:
         case cQCALL: return false;
+        case cARRAYLINK: return true;  // holds the array passed to the call (see linked_parameter)
         case cFUNCTION_OR_ARRAY:
         case cSTRINGFUNCTION_OR_ARRAY: return !names_subroutine(cmd->name);
         default: return true;
