@@ -261,6 +261,7 @@ struct FrameArray {
 struct FrameArg {
     int type;
     int index;
+    int at;  // where enter_frame keeps its stack entry: `index`, or from the top for an array
 };
 
 }  // namespace
@@ -521,7 +522,7 @@ void shape_entry(Command *push) {
             for (int j = 0; j < shape.arrays; ++j)
                 if (strcmp(shape.array[j].link->name, link->name) == 0) return;
             shape.numbers = false;
-            shape.arg[shape.args++] = FrameArg{param.kind, shape.arrays};
+            shape.arg[shape.args++] = FrameArg{param.kind, shape.arrays, MAX_QUICK_SLOTS - 1 - shape.arrays};
             shape.array[shape.arrays++] = FrameArray{param.kind, key, link};
             continue;
         }
@@ -532,7 +533,7 @@ void shape_entry(Command *push) {
         if (slot != shape.params + 1 || param.store->frame_slot != slot || shape.params == MAX_QUICK_SLOTS) return;
         shape.numbers = shape.numbers && param.kind == stNUMBER;
         shape.strings = shape.strings || param.kind == stSTRING;
-        shape.arg[shape.args++] = FrameArg{param.kind, shape.params};
+        shape.arg[shape.args++] = FrameArg{param.kind, shape.params, shape.params};
         shape.param[shape.params++] = FrameParam{param.kind, name_key(param.declare->name, true), slot};
     }
     shape.last = entry->pop;
@@ -753,6 +754,26 @@ inline void reset_locals(Symbol **slots, const FrameShape *shape) {
     for (int i = shape->params + 1; i < shape->filled; ++i) slots[i]->value = 0.0;
 }
 
+// The values of the numbers and strings passed go to their parameters; the
+// arguments and the free entry below them are taken from the stack.
+inline Command *take_arguments(SymbolList *list, const FrameShape *shape, StackEntry *const *args, StackEntry *entry) {
+    Symbol **slots = list->slots;
+    for (int i = 0; i < shape->params; ++i) {
+        Symbol *symbol = slots[shape->param[i].slot];
+        if (shape->param[i].type == stNUMBER) {
+            symbol->value = args[i]->value;
+        } else {
+            // The text moves from the stack entry to the variable.
+            char *text = static_cast<char *>(args[i]->data);
+            args[i]->data = nullptr;
+            symbol->pointer = text ? text : my_strdup("");
+        }
+    }
+    reset_locals(slots, shape);
+    stackhead = entry;
+    return shape->last;
+}
+
 }  // namespace
 
 Command *enter_frame(Command *push) {
@@ -761,10 +782,19 @@ Command *enter_frame(Command *push) {
     // The arguments lie last one on top, above the free entry.
     StackEntry *args[MAX_QUICK_SLOTS];
     StackEntry *entry = stackhead->next;
+    if (!shape->arrays) {
+        for (int i = shape->params - 1; i >= 0; --i) {
+            if (entry->type != shape->param[i].type) return nullptr;
+            args[i] = entry;
+            entry = entry->next;
+        }
+        if (entry->type != stFREE) return nullptr;
+        return take_arguments(open_frame(push, shape), shape, args, entry);
+    }
     for (int i = shape->args - 1; i >= 0; --i) {
         const FrameArg &arg = shape->arg[i];
         if (entry->type != arg.type) return nullptr;
-        args[arg.type == stNUMBER || arg.type == stSTRING ? arg.index : MAX_QUICK_SLOTS - 1 - arg.index] = entry;
+        args[arg.at] = entry;
         entry = entry->next;
     }
     if (entry->type != stFREE) return nullptr;
@@ -780,24 +810,11 @@ Command *enter_frame(Command *push) {
     }
     SymbolList *list = open_frame(push, shape);
     Symbol **slots = list->slots;
-    for (int i = 0; i < shape->arrays; ++i) {
+    for (int i = 0, arrays = shape->arrays; i < arrays; ++i) {
         link_symbols(slots[list->slot_count + i], passed[i]);
         shape->array[i].link->symbol = passed[i];  // what a search of the name finds in this call
     }
-    for (int i = 0; i < shape->params; ++i) {
-        Symbol *symbol = slots[shape->param[i].slot];
-        if (shape->param[i].type == stNUMBER) {
-            symbol->value = args[i]->value;
-        } else {
-            // The text moves from the stack entry to the variable.
-            char *text = static_cast<char *>(args[i]->data);
-            args[i]->data = nullptr;
-            symbol->pointer = text ? text : my_strdup("");
-        }
-    }
-    reset_locals(slots, shape);
-    stackhead = entry;  // the arguments and the free entry are taken
-    return shape->last;
+    return take_arguments(list, shape, args, entry);
 }
 
 Command *enter_frame_numbers(Command *push, const double *values, int count) {
