@@ -249,6 +249,21 @@ struct FrameParam {
     int slot;
 };
 
+// An array parameter: its symbol links to the array passed; it has no slot
+// of its own and lies in the list's slots after the slotted ones.
+struct FrameArray {
+    int type;  // stNUMBERARRAYREF or stSTRINGARRAYREF
+    const char *key;
+    Command *link;  // the ARRAYLINK, whose cache holds the array passed
+};
+
+// A parameter by position: an index into `param` or into `array`.
+struct FrameArg {
+    int type;
+    int index;
+    int at;  // where enter_frame keeps its stack entry: `index`, or from the top for an array
+};
+
 }  // namespace
 
 struct FrameShape {
@@ -256,7 +271,9 @@ struct FrameShape {
     Command *last;   // the entry's POP, or the last of the first locals
     const char *count_key;
     int count_slot;
-    int params;
+    int params;         // the parameters of numbers and strings
+    int arrays;         // the array parameters
+    int args;           // all parameters, in order in `arg`
     int locals;         // the first locals, after the parameters in `param`
     int filled;         // slots made at once: numparams, parameters, first locals
     int number_params;  // the parameters when all are numbers (-1 otherwise, or disabled)
@@ -265,6 +282,8 @@ struct FrameShape {
     bool disabled;      // the trace is on: calls take the plain way
     SymbolList *spare;  // lists of finished calls, kept for the next
     FrameParam param[MAX_QUICK_SLOTS];
+    FrameArray array[MAX_QUICK_SLOTS];
+    FrameArg arg[MAX_QUICK_SLOTS];
 };
 
 namespace {
@@ -491,15 +510,30 @@ void shape_entry(Command *push) {
     shape.count_key = name_key(entry->count->name, true);
     shape.count_slot = 0;
     shape.numbers = true;
+    if (entry->param_count > MAX_QUICK_SLOTS) return;
     for (int i = 0; i < entry->param_count; ++i) {
         const SubParam &param = entry->params[i];
-        if (param.kind != stNUMBER && param.kind != stSTRING) return;  // an array: the plain entry
+        if (param.kind == stNUMBERARRAYREF || param.kind == stSTRINGARRAYREF) {
+            // An array parameter whose name repeats (an error the plain
+            // entry reports) takes the plain entry.
+            Command *link = param.declare;
+            if (!link || link->type != cARRAYLINK || !link->name || link->count != param.kind) return;
+            const char *key = name_key(link->name, true);
+            for (int j = 0; j < shape.arrays; ++j)
+                if (strcmp(shape.array[j].link->name, link->name) == 0) return;
+            shape.numbers = false;
+            shape.arg[shape.args++] = FrameArg{param.kind, shape.arrays, MAX_QUICK_SLOTS - 1 - shape.arrays};
+            shape.array[shape.arrays++] = FrameArray{param.kind, key, link};
+            continue;
+        }
+        if (param.kind != stNUMBER && param.kind != stSTRING) return;
         int slot = param.declare->frame_slot;
         // Parameters take the slots after numparams in order; a repeated name
         // (an error the plain entry reports) does not.
         if (slot != shape.params + 1 || param.store->frame_slot != slot || shape.params == MAX_QUICK_SLOTS) return;
         shape.numbers = shape.numbers && param.kind == stNUMBER;
         shape.strings = shape.strings || param.kind == stSTRING;
+        shape.arg[shape.args++] = FrameArg{param.kind, shape.params, shape.params};
         shape.param[shape.params++] = FrameParam{param.kind, name_key(param.declare->name, true), slot};
     }
     shape.last = entry->pop;
@@ -662,10 +696,32 @@ __attribute__((noinline)) SymbolList *new_frame(Command *push, FrameShape *shape
     pushsymlist_for(push);
     SymbolList *list = symhead;
     list->shape = shape;
+    // The array parameters' symbols lie after the slots.
+    int room = list->slot_count + shape->arrays;
+    if (list->slot_room < room) {
+        Symbol **slots = static_cast<Symbol **>(my_malloc(sizeof(Symbol *) * room));
+        for (int i = 0; i < list->slot_count; ++i) slots[i] = list->slots[i];
+        my_free(list->slots);
+        list->slots = slots;
+        list->slot_room = room;
+    }
     Symbol *count = make_symbol(syNUMBER, shape->count_key, nullptr);
     append(list, count);
     list->slots[shape->count_slot] = count;
-    for (int i = 0, made = shape->params + shape->locals; i < made; ++i) {
+    for (int i = 0; i < shape->args; ++i) {
+        const FrameArg &arg = shape->arg[i];
+        if (arg.type == stNUMBER || arg.type == stSTRING) {
+            const FrameParam &param = shape->param[arg.index];
+            Symbol *symbol = make_symbol(param.type == stNUMBER ? syNUMBER : sySTRING, param.key, nullptr);
+            append(list, symbol);
+            list->slots[param.slot] = symbol;
+        } else {
+            Symbol *symbol = make_symbol(syARRAY, shape->array[arg.index].key, nullptr);
+            append(list, symbol);
+            list->slots[list->slot_count + arg.index] = symbol;
+        }
+    }
+    for (int i = shape->params, made = shape->params + shape->locals; i < made; ++i) {
         const FrameParam &param = shape->param[i];
         Symbol *symbol = make_symbol(param.type == stNUMBER ? syNUMBER : sySTRING, param.key, nullptr);
         append(list, symbol);
@@ -688,7 +744,7 @@ inline SymbolList *open_frame(Command *push, FrameShape *shape) {
     } else {
         list = new_frame(push, shape);
     }
-    list->slots[shape->count_slot]->value = shape->params;
+    list->slots[shape->count_slot]->value = shape->args;
     return list;
 }
 
@@ -698,21 +754,10 @@ inline void reset_locals(Symbol **slots, const FrameShape *shape) {
     for (int i = shape->params + 1; i < shape->filled; ++i) slots[i]->value = 0.0;
 }
 
-}  // namespace
-
-Command *enter_frame(Command *push) {
-    FrameShape *shape = shape_at(push);
-    if (!shape) return nullptr;
-    // The arguments lie last one on top, above the free entry.
-    StackEntry *args[MAX_QUICK_SLOTS];
-    StackEntry *entry = stackhead->next;
-    for (int i = shape->params - 1; i >= 0; --i) {
-        if (entry->type != shape->param[i].type) return nullptr;
-        args[i] = entry;
-        entry = entry->next;
-    }
-    if (entry->type != stFREE) return nullptr;
-    Symbol **slots = open_frame(push, shape)->slots;
+// The values of the numbers and strings passed go to their parameters; the
+// arguments and the free entry below them are taken from the stack.
+inline Command *take_arguments(SymbolList *list, const FrameShape *shape, StackEntry *const *args, StackEntry *entry) {
+    Symbol **slots = list->slots;
     for (int i = 0; i < shape->params; ++i) {
         Symbol *symbol = slots[shape->param[i].slot];
         if (shape->param[i].type == stNUMBER) {
@@ -725,8 +770,51 @@ Command *enter_frame(Command *push) {
         }
     }
     reset_locals(slots, shape);
-    stackhead = entry;  // the arguments and the free entry are taken
+    stackhead = entry;
     return shape->last;
+}
+
+}  // namespace
+
+Command *enter_frame(Command *push) {
+    FrameShape *shape = shape_at(push);
+    if (!shape) return nullptr;
+    // The arguments lie last one on top, above the free entry.
+    StackEntry *args[MAX_QUICK_SLOTS];
+    StackEntry *entry = stackhead->next;
+    if (!shape->arrays) {
+        for (int i = shape->params - 1; i >= 0; --i) {
+            if (entry->type != shape->param[i].type) return nullptr;
+            args[i] = entry;
+            entry = entry->next;
+        }
+        if (entry->type != stFREE) return nullptr;
+        return take_arguments(open_frame(push, shape), shape, args, entry);
+    }
+    for (int i = shape->args - 1; i >= 0; --i) {
+        const FrameArg &arg = shape->arg[i];
+        if (entry->type != arg.type) return nullptr;
+        args[arg.at] = entry;
+        entry = entry->next;
+    }
+    if (entry->type != stFREE) return nullptr;
+    // The arrays passed, found as the plain entry finds them from inside the
+    // call (in the caller's list, then the globals); a name that finds no
+    // array takes the plain entry (its dummy array).
+    Symbol *passed[MAX_QUICK_SLOTS];
+    for (int i = 0; i < shape->arrays; ++i) {
+        const char *name = static_cast<const char *>(args[MAX_QUICK_SLOTS - 1 - i]->data);
+        Symbol *array = name ? get_sym(name, syARRAY, gsFIND) : nullptr;
+        if (!array || !array->pointer) return nullptr;
+        passed[i] = array;
+    }
+    SymbolList *list = open_frame(push, shape);
+    Symbol **slots = list->slots;
+    for (int i = 0, arrays = shape->arrays; i < arrays; ++i) {
+        link_symbols(slots[list->slot_count + i], passed[i]);
+        shape->array[i].link->symbol = passed[i];  // what a search of the name finds in this call
+    }
+    return take_arguments(list, shape, args, entry);
 }
 
 Command *enter_frame_numbers(Command *push, const double *values, int count) {
