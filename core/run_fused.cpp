@@ -154,6 +154,32 @@ void run_append(Fused *fused, Command *head) {
     current = fused->store;
 }
 
+// A read into a variable (see build_read): an item of the variable's kind
+// goes straight into it; any other case runs READDATA, which reports it, and
+// the store the plain way. False when the run stops.
+[[gnu::noinline]] bool read_pair(const Op *op) {
+    Command *read = op->cmd, *store = op->last;
+    current = read;
+    if (const Command *item = take_data_item(read)) {
+        if (read->aux == 'd') {
+            *number_slot(store) = item->data ? *static_cast<const double *>(item->data) : 0;
+        } else {
+            push_string(item->data ? static_cast<const char *>(item->data) : "");
+            popstrsym(store);
+        }
+        current = store;
+        return true;
+    }
+    readdata(read);
+    if (endreason != erNONE) return false;
+    current = store;
+    if (store->type == cPOPSTRSYM)
+        popstrsym(store);
+    else
+        popdblsym(store);
+    return endreason == erNONE && current == store;
+}
+
 // A sequence: its commands run by their own executors, one after the other
 // (inline: a call here costs the sequences of switch dispatch dearly).
 FASTPATH_INLINE void run_sequence(Fused *fused, Command *head) {
@@ -161,6 +187,10 @@ FASTPATH_INLINE void run_sequence(Fused *fused, Command *head) {
         Command *cmd = op->cmd;
         current = cmd;
         if (op->mode == 1 && leave_call(cmd, op[2].cmd)) return;
+        if (op->mode == 3) {
+            if (!read_pair(op)) return;
+            continue;
+        }
         if (op->mode == 2) {
             // Otherwise the constant is pushed and the run loop goes on
             // with the plain commands.
