@@ -164,8 +164,18 @@ void run_append(Fused *fused, Command *head) {
         if (read->aux == 'd') {
             *number_slot(store) = item->data ? *static_cast<const double *>(item->data) : 0;
         } else {
-            push_string(item->data ? static_cast<const char *>(item->data) : "");
-            popstrsym(store);
+            const char *text = item->data ? static_cast<const char *>(item->data) : "";
+            size_t length = strlen(text);
+            char **target = string_slot(store);
+            char *old = *target;
+            // The variable's block is written over when it has room (as
+            // an append does); else the text is copied as a store takes it.
+            if (old && length + 1 <= my_usable_size(old)) {
+                memcpy(old, text, length + 1);
+            } else {
+                push_string_n(text, length);
+                popstrsym(store);
+            }
         }
         current = store;
         return true;
