@@ -196,16 +196,18 @@ FASTPATH_INLINE void run_sequence(Fused *fused, Command *head) {
     for (const Op *op = fused->ops, *end = op + fused->count; op != end; ++op) {
         Command *cmd = op->cmd;
         current = cmd;
-        if (op->mode == 1 && leave_call(cmd, op[2].cmd)) return;
-        if (op->mode == 3) {
-            if (!read_pair(op)) return;
-            continue;
-        }
-        if (op->mode == 2) {
-            // Otherwise the constant is pushed and the run loop goes on
-            // with the plain commands.
-            if (!decide_case(fused, op[2].cmd)) execute_original(fused, cmd);
-            return;
+        if (op->mode) {
+            if (op->mode == 1) {
+                if (leave_call(cmd, op[2].cmd)) return;
+            } else if (op->mode == 2) {
+                // Otherwise the constant is pushed and the run loop goes on
+                // with the plain commands.
+                if (!decide_case(fused, op[2].cmd)) execute_original(fused, cmd);
+                return;
+            } else {
+                if (!read_pair(op)) return;
+                continue;
+            }
         }
         if (cmd == head && leads_sequence(fused->type))
             execute_original(fused, cmd);  // its executor reads its type
