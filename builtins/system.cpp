@@ -219,11 +219,28 @@ void exception(Command *cmd) {
     for (int sig : signals) signal(sig, cmd->count ? signal_handler : SIG_IGN);
 }
 
-void readdata(Command *cmd) {
-    Library *library = cmd->library;
+namespace {
+
+// The data item the library's next read takes, or null when none is left.
+Command *next_data_item(Library *library) {
     Command *item = library ? library->current_data : nullptr;
     while (item && !(item->type == cDATA && item->library == library))
         item = item->type == cDATA ? item->next_in_chain : nullptr;
+    return item;
+}
+
+}  // namespace
+
+const Command *take_data_item(const Command *cmd) {
+    Command *item = next_data_item(cmd->library);
+    if (!item || item->aux != cmd->aux) return nullptr;
+    cmd->library->current_data = item->next_in_chain;
+    return item;
+}
+
+void readdata(Command *cmd) {
+    Library *library = cmd->library;
+    Command *item = next_data_item(library);
     if (!item) {
         error(ERROR, "run out of data items");
         if (cmd->aux == 's')

@@ -25,6 +25,15 @@ bool owns_data(int type) {
            type == stLABEL || type == stSWITCH_STRING;
 }
 
+// Drops what a removed entry owns: a string's block stays with the node as
+// its spare, for the next string pushed there.
+static void release_switch_entry(StackEntry *entry) {
+    if (entry->type == stSTRING && entry->data)
+        string_entry_to_number(entry, 0.0);
+    else if (entry->data && owns_data(entry->type))
+        my_free(entry->data);
+}
+
 // Removes stack entries below the `keep` top ones: down to and including the
 // nearest switch mark, or with `to_return` down to (not including) the
 // nearest return address of a gosub or a subroutine call. Stops at the root.
@@ -35,7 +44,7 @@ void remove_switch_entries(int keep, bool to_return) {
         if (!entry) return;
         while (entry->type != stROOT) {
             bool mark = entry->type == stSWITCH_MARK;
-            if (entry->data && owns_data(entry->type)) my_free(entry->data);
+            release_switch_entry(entry);
             entry->data = nullptr;
             entry->type = stFREE;
             if (mark) {
@@ -67,7 +76,7 @@ void remove_switch_entries(int keep, bool to_return) {
     }
     if (end == first) return;
     for (StackEntry *entry = first; entry != end; entry = entry->next) {
-        if (entry->data && owns_data(entry->type)) my_free(entry->data);
+        release_switch_entry(entry);
         entry->data = nullptr;
         entry->type = stFREE;
     }

@@ -819,7 +819,37 @@ Command *build_switch_entry(Command *first) {
     return true;
 }
 
+// read of items into variables: each READDATA and the POPSTRSYM or
+// POPDBLSYM of a variable after it, in one sequence whose pairs store the
+// item straight into the variable (see read_pair).
+bool read_pair_at(const Command *cmd) {
+    if (!cmd || cmd == cmdhead || cmd->type != cREADDATA) return false;
+    const Command *store = cmd->next;
+    if (!store || store == cmdhead || !store->name) return false;
+    return (cmd->aux == 's' && store->type == cPOPSTRSYM) || (cmd->aux == 'd' && store->type == cPOPDBLSYM);
+}
+
+Command *build_read(Command *first) {
+    Op ops[MAX_OPS];
+    int count = 0, absorbed = 0;
+    Command *cmd = first, *last = nullptr;
+    while (count < MAX_OPS && read_pair_at(cmd)) {
+        Op op{};
+        op.code = oCALL;
+        op.mode = 3;
+        op.cmd = cmd;
+        op.last = last = cmd->next;
+        ops[count++] = op;
+        absorbed += 2;
+        cmd = last->next;
+    }
+    if (!count) return nullptr;
+    return install_run(first, last, ops, count, true, 0, absorbed);
+}
+
 Command *build_run(Command *first) {
+    if (first->type == cREADDATA)
+        if (Command *after = build_read(first)) return after;
     if (first->type == cPUSH_SWITCH_MARK) {
         if (Command *after = build_number_switch(first)) return after;
         if (Command *after = build_switch_entry(first)) return after;

@@ -476,6 +476,10 @@ void poke(Command *cmd);
 void exception(Command *cmd);
 void restore(Command *cmd);
 void readdata(Command *cmd);
+// The next data item when it is of the kind the READDATA `cmd` reads,
+// taken (the next read goes on after it); null, and nothing taken, when
+// none is left or it is of the other kind (readdata reports those).
+const Command *take_data_item(const Command *cmd);
 void mywait();
 void mybell();
 // Number formatting (builtins/format.cpp): the whole text of x under format,

@@ -154,18 +154,60 @@ void run_append(Fused *fused, Command *head) {
     current = fused->store;
 }
 
+// A read into a variable (see build_read): an item of the variable's kind
+// goes straight into it; any other case runs READDATA, which reports it, and
+// the store the plain way. False when the run stops.
+[[gnu::noinline]] bool read_pair(const Op *op) {
+    Command *read = op->cmd, *store = op->last;
+    current = read;
+    if (const Command *item = take_data_item(read)) {
+        if (read->aux == 'd') {
+            *number_slot(store) = item->data ? *static_cast<const double *>(item->data) : 0;
+        } else {
+            const char *text = item->data ? static_cast<const char *>(item->data) : "";
+            size_t length = strlen(text);
+            char **target = string_slot(store);
+            char *old = *target;
+            // The variable's block is written over when it has room (as
+            // an append does); else the text is copied as a store takes it.
+            if (old && length + 1 <= my_usable_size(old)) {
+                memcpy(old, text, length + 1);
+            } else {
+                push_string_n(text, length);
+                popstrsym(store);
+            }
+        }
+        current = store;
+        return true;
+    }
+    readdata(read);
+    if (endreason != erNONE) return false;
+    current = store;
+    if (store->type == cPOPSTRSYM)
+        popstrsym(store);
+    else
+        popdblsym(store);
+    return endreason == erNONE && current == store;
+}
+
 // A sequence: its commands run by their own executors, one after the other
 // (inline: a call here costs the sequences of switch dispatch dearly).
 FASTPATH_INLINE void run_sequence(Fused *fused, Command *head) {
     for (const Op *op = fused->ops, *end = op + fused->count; op != end; ++op) {
         Command *cmd = op->cmd;
         current = cmd;
-        if (op->mode == 1 && leave_call(cmd, op[2].cmd)) return;
-        if (op->mode == 2) {
-            // Otherwise the constant is pushed and the run loop goes on
-            // with the plain commands.
-            if (!decide_case(fused, op[2].cmd)) execute_original(fused, cmd);
-            return;
+        if (op->mode) {
+            if (op->mode == 1) {
+                if (leave_call(cmd, op[2].cmd)) return;
+            } else if (op->mode == 2) {
+                // Otherwise the constant is pushed and the run loop goes on
+                // with the plain commands.
+                if (!decide_case(fused, op[2].cmd)) execute_original(fused, cmd);
+                return;
+            } else {
+                if (!read_pair(op)) return;
+                continue;
+            }
         }
         if (cmd == head && leads_sequence(fused->type))
             execute_original(fused, cmd);  // its executor reads its type
