@@ -4,42 +4,27 @@
 // in full into an image, as a view that replays its whole list on every
 // paint would do.
 //   gui_redraw_bench MODULE [short|long]
-#include <dlfcn.h>
-#include <pthread.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "OrvDisplayList.h"
-#include "oi.h"
+#include "module_harness.h"
 
 namespace {
 
-void *module;
-int wake[2];
-OrvGuiHost host;
-std::atomic<bool> ready{false};
+using harness::ready;
+using harness::wake;
+
 bool longLines = false;
 constexpr int LINES = 100000;
-
-template <class T>
-T sym(const char *name) {
-    void *address = dlsym(module, name);
-    if (!address) {
-        fprintf(stderr, "missing %s\n", name);
-        exit(2);
-    }
-    return reinterpret_cast<T>(address);
-}
-#define CALL(name) sym<decltype(&name)>(#name)
 
 double since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -120,25 +105,5 @@ void *worker(void *) {
 int main(int argc, char **argv) {
     if (argc < 2) return 2;
     longLines = argc > 2 && strcmp(argv[2], "long") == 0;
-    module = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
-    if (!module) {
-        fprintf(stderr, "%s\n", dlerror());
-        return 2;
-    }
-    if (pipe(wake) != 0) return 2;
-    static char name[] = "gui_redraw_bench";
-    static char *args[] = {name, nullptr};
-    host = {ORV_GUI_HOST_VERSION,
-            1,
-            args,
-            "application/x-vnd.orv-bench",
-            wake[0],
-            [](const char *, int) { ready = true; },
-            [](const char *text) {
-                fprintf(stderr, "stopped: %s", text);
-                _exit(3);
-            }};
-    pthread_t thread;
-    pthread_create(&thread, nullptr, worker, nullptr);
-    return CALL(orv_gui_run)(&host);
+    harness::run(argv[1], "gui_redraw_bench", worker);
 }
