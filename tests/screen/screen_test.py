@@ -119,7 +119,7 @@ class Pane:
             f.write("set -g escape-time 0\n")
             f.write("set -g history-limit 100\n")
         env = (f"env -i PATH={shlex_quote(os.environ.get('PATH', '/usr/bin:/bin'))} HOME={self.dir} "
-               f"TERM={term} LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen PS1='$ ' bash --norc --noprofile")
+               f"TERM={term} LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen PS1='$ ' HISTFILE= bash --norc --noprofile")
         self.tmux("-f", conf, "new-session", "-d", "-x", str(WIDTH), "-y", str(HEIGHT), "-s", "t",
                   "-c", self.dir, env)
         self.wait_for(lambda: self.text().rstrip().endswith("$"), "the shell prompt")
@@ -135,6 +135,8 @@ class Pane:
         return run.stdout
 
     def close(self):
+        # The shell keeps no history file (HISTFILE is empty): one written
+        # as it dies would land in the folder while it is being removed.
         self.tmux("kill-server", check=False)
         shutil.rmtree(self.dir, ignore_errors=True)
 
