@@ -7,26 +7,11 @@
 // Shell commands, file writing, binding, sleeping, the terminal screen and
 // the GUI are switched off in this build (ORV_FUZZ).
 #include <fcntl.h>
-#include <pthread.h>
 #include <unistd.h>
 
 #include <cstdio>
 
-#include "orv.h"
-
-namespace {
-
-struct Arguments {
-    int argc;
-    char **argv;
-};
-
-void *interpreter(void *data) {
-    Arguments *arguments = static_cast<Arguments *>(data);
-    mmain(arguments->argc, arguments->argv);
-}
-
-}  // namespace
+#include "host.h"
 
 int main(int argc, char **argv) {
 #ifdef __AFL_HAVE_MANUAL_CONTROL
@@ -51,13 +36,5 @@ int main(int argc, char **argv) {
         close(input);
     }
 #endif
-    Arguments arguments{static_cast<int>(sizeof words / sizeof words[0]) - 1, words};
-    // Like the real entry: deep parses and long expressions recurse.
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, 256u * 1024 * 1024);
-    pthread_t thread;
-    if (pthread_create(&thread, &attributes, interpreter, &arguments) != 0) return 1;
-    pthread_join(thread, nullptr);
-    return 0;
+    return run_on_interpreter_thread(static_cast<int>(sizeof words / sizeof words[0]) - 1, words);
 }

@@ -9,7 +9,6 @@
 // A difference counts only when the default engine repeats its own output,
 // so that a clock read by the program (time$, date$) is no finding.
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,19 +19,10 @@
 #include <cstring>
 #include <string>
 
+#include "host.h"
 #include "orv.h"
 
 namespace {
-
-struct Arguments {
-    int argc;
-    char **argv;
-};
-
-void *interpreter(void *data) {
-    Arguments *arguments = static_cast<Arguments *>(data);
-    mmain(arguments->argc, arguments->argv);
-}
 
 // What one run left.
 struct Outcome {
@@ -85,14 +75,7 @@ Outcome run(const char *file, bool plain) {
         words[count++] = nowhere;
         words[count++] = const_cast<char *>(file);
         words[count] = nullptr;
-        Arguments arguments{count, words};
-        // Like the real entry: deep parses and long expressions recurse.
-        pthread_attr_t attributes;
-        pthread_attr_init(&attributes);
-        pthread_attr_setstacksize(&attributes, 256u * 1024 * 1024);
-        pthread_t thread;
-        if (pthread_create(&thread, &attributes, interpreter, &arguments) != 0) _exit(2);
-        pthread_join(thread, nullptr);
+        if (run_on_interpreter_thread(count, words) != 0) _exit(2);
         _exit(0);
     }
     int status = 0;

@@ -3,6 +3,9 @@
 // GUI module is ever loaded, no window opened, and the interpreter runs on
 // the calling thread. In-process fuzz targets (libFuzzer) must never end the
 // process: there a fatal error aborts, so that it is reported.
+#include "host.h"
+
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -44,4 +47,30 @@ void process_exit(int code) {
 #else
     exit(code);
 #endif
+}
+
+namespace {
+
+struct Arguments {
+    int argc;
+    char **argv;
+};
+
+void *interpreter(void *data) {
+    Arguments *arguments = static_cast<Arguments *>(data);
+    mmain(arguments->argc, arguments->argv);
+}
+
+}  // namespace
+
+int run_on_interpreter_thread(int argc, char **argv) {
+    Arguments arguments{argc, argv};
+    // Like the real entry: deep parses and long expressions recurse.
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 256u * 1024 * 1024);
+    pthread_t thread;
+    if (pthread_create(&thread, &attributes, interpreter, &arguments) != 0) return 2;
+    pthread_join(thread, nullptr);
+    return 0;
 }
