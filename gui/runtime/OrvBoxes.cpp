@@ -21,6 +21,24 @@ int commitDelay(int shown) { return shown == 0 ? 0 : 16; }
 
 bool isReturn(QKeyEvent *event) { return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter; }
 
+// A box's row events: "_Select" as its selection changes, "_Invoke" on a
+// double click.
+template <class Box>
+void sendRowEvents(Box *box) {
+    QObject::connect(box->selectionModel(), &QItemSelectionModel::selectionChanged, box,
+                     [box]() { SendRowEvent(box, "_Select", box->Selected()); });
+    QObject::connect(box, &QAbstractItemView::doubleClicked, box,
+                     [box]() { SendRowEvent(box, "_Invoke", box->Selected()); });
+}
+
+// Return or Enter invokes a box's selected row; false for any other key.
+template <class Box>
+bool returnInvokes(Box *box, QKeyEvent *event) {
+    if (!isReturn(event)) return false;
+    SendRowEvent(box, "_Invoke", box->Selected());
+    return true;
+}
+
 }  // namespace
 
 void SendRowEvent(QWidget *box, const char *kind, int row) {
@@ -136,9 +154,7 @@ OrvListBox::OrvListBox(QWidget *parent) : QListView(parent), model(new OrvListMo
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this]() { SendRowEvent(this, "_Select", Selected()); });
-    connect(this, &QAbstractItemView::doubleClicked, this, [this]() { SendRowEvent(this, "_Invoke", Selected()); });
+    sendRowEvents(this);
 }
 
 int OrvListBox::Selected() const {
@@ -147,8 +163,7 @@ int OrvListBox::Selected() const {
 }
 
 void OrvListBox::keyPressEvent(QKeyEvent *event) {
-    if (isReturn(event)) return SendRowEvent(this, "_Invoke", Selected());
-    QListView::keyPressEvent(event);
+    if (!returnInvokes(this, event)) QListView::keyPressEvent(event);
 }
 
 // ---------------------------------------------------------------------------
@@ -177,9 +192,7 @@ OrvTreeBox::OrvTreeBox(QWidget *parent) : QTreeView(parent), model(new QStandard
     connect(model, &QAbstractItemModel::modelReset, this, changed);
     connect(this, &QTreeView::collapsed, this, [this](const QModelIndex &at) { model->setData(at, true, COLLAPSED); });
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex &at) { model->setData(at, false, COLLAPSED); });
-    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this]() { SendRowEvent(this, "_Select", Selected()); });
-    connect(this, &QAbstractItemView::doubleClicked, this, [this]() { SendRowEvent(this, "_Invoke", Selected()); });
+    sendRowEvents(this);
 }
 
 QStandardItem *OrvTreeBox::newRow(const QString &text) {
@@ -289,8 +302,7 @@ int OrvTreeBox::Selected() {
 }
 
 void OrvTreeBox::keyPressEvent(QKeyEvent *event) {
-    if (isReturn(event)) return SendRowEvent(this, "_Invoke", Selected());
-    QTreeView::keyPressEvent(event);
+    if (!returnInvokes(this, event)) QTreeView::keyPressEvent(event);
 }
 
 // ---------------------------------------------------------------------------
@@ -482,8 +494,7 @@ int OrvColumnBox::Selected() const {
 }
 
 void OrvColumnBox::keyPressEvent(QKeyEvent *event) {
-    if (isReturn(event)) return SendRowEvent(this, "_Invoke", Selected());
-    QTreeView::keyPressEvent(event);
+    if (!returnInvokes(this, event)) QTreeView::keyPressEvent(event);
 }
 
 void OrvColumnBox::AddColumn(const QString &name, int minimumWidth, int width, int flags) {
