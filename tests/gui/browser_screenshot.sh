@@ -47,11 +47,7 @@ click 470 19                     # sort by Size: numbers first, the folder's emp
 double 300 38                    # the first row is now notes.txt (1234 bytes)
 
 "$here/wm_close.py" "$wid" || fail "close request"
-for _ in $(seq 600); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
-kill -0 $pid 2>/dev/null && fail "browser did not end"
-wait $pid
-status=$?
-pid=
+wait_end
 [ $status -eq 0 ] || fail "status $status: $(cat "$work/err")"
 expected='tree/docs/notes.txt
 tree/docs/notes.txt'

@@ -26,11 +26,7 @@ differ=$(/usr/bin/compare -metric AE -fuzz 8% "$here/gui-demo.png" "$work/shot.p
 [ "${differ%%.*}" -le $((460 * 340 / 100)) ] 2>/dev/null || fail "$differ pixels differ from the stored picture"
 
 "$here/wm_close.py" "$wid" || fail "close request"
-for _ in $(seq 600); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
-kill -0 $pid 2>/dev/null && fail "demo did not end"
-wait $pid
-status=$?
-pid=
+wait_end
 [ $status -eq 0 ] || fail "status $status: $(cat "$work/err")"
 [ "$(cat "$work/out")" = "demo:_QuitRequested|" ] || fail "output: $(cat "$work/out")"
 echo "demo_screenshot: ok"

@@ -18,11 +18,7 @@ done
 kill $xpid
 wait $xpid 2>/dev/null
 xpid=
-for _ in $(seq 600); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
-kill -0 $pid 2>/dev/null && fail "program did not end"
-wait $pid
-status=$?
-pid=
+wait_end
 [ "$(cat "$work/out")" = 'got _QuitRequested|
 -1
 1

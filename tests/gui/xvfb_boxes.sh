@@ -51,18 +51,9 @@ click 100 225                    # column box: row 1
 double 100 239                   # column box: row 2, twice
 click 545 65                     # quit
 
-for _ in $(seq 600); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
-kill -0 $pid 2>/dev/null && fail "program did not end: $(cat "$work/out" "$work/err")"
-wait $pid
-status=$?
-pid=
+wait_end
 expected='l:_Select:2|l:_Select:3|l:_Invoke:3|t:_Select:4|t:_Select:3|t:_Select:4|t:_Invoke:4|d:blue|snap|snap|snap|c:_Select:1|c:_Select:2|c:_Invoke:2|quit|
 abc bca bac '
-[ "$(cat "$work/out")" = "$expected" ] || fail "output:
-$(cat "$work/out")
---- expected:
-$expected
---- stderr:
-$(cat "$work/err")"
+expect_output "$expected"
 [ $status -eq 0 ] || fail "status $status"
 echo "xvfb_boxes: ok"

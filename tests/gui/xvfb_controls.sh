@@ -55,19 +55,10 @@ xdotool windowsize "$wid" 500 400 || fail "windowsize"
 sleep 0.5
 click 445 370                    # the corner button
 
-for _ in $(seq 600); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
-kill -0 $pid 2>/dev/null && fail "program did not end: $(cat "$work/out" "$work/err")"
-wait $pid
-status=$?
-pid=
+wait_end
 expected='b|cb:ON|cb:OFF|r2|r1|r3|pic:ON|tc:hi Jo|pw:s3cret|s:40|cc:100:0:0|corner|
 40 100 hi Jo s3cret'
-[ "$(cat "$work/out")" = "$expected" ] || fail "output:
-$(cat "$work/out")
---- expected:
-$expected
---- stderr:
-$(cat "$work/err")"
+expect_output "$expected"
 [ $status -eq 0 ] || fail "status $status"
 wait_for 10 test -s "$work/opened" || fail "the link was not opened"
 [ "$(cat "$work/opened")" = "https://example.org/orv?x=1" ] || fail "link opened as: $(cat "$work/opened")"

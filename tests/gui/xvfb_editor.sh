@@ -96,17 +96,8 @@ xdotool key ctrl+z && sleep 0.1
 xdotool key End Tab && xdotool type --delay 30 "q" && sleep 0.2
 click 545 325                    # done
 
-for _ in $(seq 600); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
-kill -0 $pid 2>/dev/null && fail "program did not end: $(cat "$work/out" "$work/err")"
-wait $pid
-status=$?
-pid=
+wait_end
 expected=$(printf 'print reprint\n2print goto\nPRINT\nx=1\n  if a\n  gotoY x\tq\nchanged 1\nline 6')
-[ "$(cat "$work/out")" = "$expected" ] || fail "output:
-$(cat "$work/out")
---- expected:
-$expected
---- stderr:
-$(cat "$work/err")"
+expect_output "$expected"
 [ $status -eq 0 ] || fail "status $status"
 echo "xvfb_editor: ok"

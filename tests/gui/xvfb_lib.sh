@@ -13,6 +13,11 @@
 #   start_xvfb WIDTHxHEIGHT
 #                 starts Xvfb on a free display with a 24-bit screen of that
 #                 size and exports DISPLAY for it
+#   wait_end      waits up to 30 s for the program $pid to end (failing if it
+#                 does not) and sets status to its exit status
+#   expect_output EXPECTED
+#                 fails, showing both and the program's standard error, when
+#                 $work/out is not exactly EXPECTED
 # A script may define its own fail or find_window after sourcing this file.
 work=$(mktemp -d)
 xpid=
@@ -38,4 +43,22 @@ start_xvfb() {
     xpid=$!
     wait_for 20 test -s "$work/display" || fail "Xvfb did not start"
     export DISPLAY=:$(cat "$work/display")
+}
+
+wait_end() {
+    local _
+    for _ in $(seq 600); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
+    kill -0 $pid 2>/dev/null && fail "program did not end: $(cat "$work/out" "$work/err")"
+    wait $pid
+    status=$?
+    pid=
+}
+
+expect_output() {
+    [ "$(cat "$work/out")" = "$1" ] || fail "output:
+$(cat "$work/out")
+--- expected:
+$1
+--- stderr:
+$(cat "$work/err")"
 }

@@ -51,20 +51,11 @@ sleep 0.3
 xdotool key Escape && sleep 0.3  # ... dismissed
 xdotool key ctrl+q
 
-for _ in $(seq 600); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
-kill -0 $pid 2>/dev/null && fail "program did not end: $(cat "$work/out" "$work/err")"
-wait $pid
-status=$?
-pid=
+wait_end
 [ $status -eq 0 ] || fail "status $status: $(cat "$work/err")"
 expected='height 19
 divider 90
 w:File:Open|w:File:Open|w:Edit:Paste:Plain|w:View:Small|w:View:Large|w:Edit:Recent:a.txt|pane:Go:Here|[B][]w:_QuitRequested|w:File:Quit|
 tab 2 divider 60 scroll 50'
-[ "$(cat "$work/out")" = "$expected" ] || fail "output:
-$(cat "$work/out")
---- expected:
-$expected
---- stderr:
-$(cat "$work/err")"
+expect_output "$expected"
 echo "xvfb_menus: ok"

@@ -52,21 +52,14 @@ wait_for 10 is_blue 100 100 || fail "moved window not blue: $(pixel 100 100)"
 wait_for 10 is_black 250 250 || fail "old place still shows $(pixel 250 250)"
 "$here/wm_close.py" "$wid" || fail "third close request"
 
-for _ in $(seq 600); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
-kill -0 $pid 2>/dev/null && fail "program did not end"
-wait $pid
-status=$?
-pid=
+wait_end
 expected='first: w:_QuitRequested|
 100 120 200 150
 second: w:_QuitRequested|
 third: w:_QuitRequested|
 50 60 120 80
 0'
-[ "$(cat "$work/out")" = "$expected" ] || fail "output:
-$(cat "$work/out")
---- stderr:
-$(cat "$work/err")"
+expect_output "$expected"
 [ $status -eq 0 ] || fail "status $status"
 xdotool search --name '^Renamed$' >/dev/null 2>&1 && fail "window still there after the program ended"
 echo "xvfb_windows: ok"
