@@ -12,25 +12,7 @@
 
 #include "flow.h"
 #include "fused.h"
-
-struct CaseTable {
-    // The constant of a test, copied when the table is made (its command
-    // may later stand for a fused run).
-    struct Slot {
-        const CaseTest *test;  // null: empty
-        double number;
-        const char *text;
-        Command *body;  // the run loop goes on after this into the test's body
-    };
-    bool text;
-    const CaseTest *last;  // the chain's last test
-    // Whole numbers close together: `span` slots from `low`; else a hash
-    // table of `mask` + 1 slots.
-    double low;
-    int span;
-    unsigned mask;
-    Slot *slots;
-};
+#include "fused_switch.h"
 
 namespace {
 
@@ -126,26 +108,49 @@ const CaseTable *case_table_of(const CaseTest *first) {
     return table;
 }
 
-Command *case_for_number(const CaseTable *table, double number) {
-    if (table->span) {
-        double offset = number - table->low;
-        if (offset >= 0.0 && offset < table->span) {
-            const CaseTable::Slot &slot = table->slots[static_cast<int>(offset)];
-            if (slot.test && slot.number == number) return slot.body;
-        }
-        return missed(table);
-    }
+int case_index_in_hash(const CaseTable *table, double number) {
     for (unsigned at = hash_number(number) & table->mask; table->slots[at].test; at = (at + 1) & table->mask)
-        if (table->slots[at].number == number) return table->slots[at].body;
-    return missed(table);
+        if (table->slots[at].number == number) return static_cast<int>(at);
+    return -1;
+}
+
+int case_index_for_text(const CaseTable *table, const char *text) {
+    for (unsigned at = hash_text(text) & table->mask; table->slots[at].test; at = (at + 1) & table->mask)
+        if (strcmp(table->slots[at].text, text) == 0) return static_cast<int>(at);
+    return -1;
+}
+
+int case_slot_count(const CaseTable *table) { return table->span ? table->span : static_cast<int>(table->mask + 1); }
+
+Command *case_slot_body(const CaseTable *table, int index) {
+    if (index < 0) return missed(table);
+    return table->slots[index].test ? table->slots[index].body : nullptr;
+}
+
+Command *case_for_number(const CaseTable *table, double number) {
+    return case_slot_body(table, case_index_for_number(table, number));
 }
 
 Command *case_for_text(const CaseTable *table, const char *text) {
-    for (unsigned at = hash_text(text) & table->mask; table->slots[at].test; at = (at + 1) & table->mask)
-        if (strcmp(table->slots[at].text, text) == 0) return table->slots[at].body;
-    return missed(table);
+    return case_slot_body(table, case_index_for_text(table, text));
 }
 
 Command *switch_on_number(const Command *decide, double number) {
     return case_for_number(case_test_of(decide->prev)->table, number);
 }
+
+namespace fastpath {
+
+void resolve_switch(Op &op, const Segment *segment, const Op *ops) {
+    const CaseTable *table = case_test_of(op.last->prev)->table;
+    int slots = case_slot_count(table);
+    const Op **cases = static_cast<const Op **>(my_malloc(sizeof(const Op *) * (slots + 1)));
+    for (int i = 0; i <= slots; ++i) {
+        Command *body = case_slot_body(table, i < slots ? i : -1);
+        cases[i] = body ? segment_after(segment, ops, body) : nullptr;
+    }
+    op.kind = slots;
+    op.cases = cases;
+}
+
+}  // namespace fastpath

@@ -109,6 +109,19 @@ FASTPATH_INLINE Way resolve_jump(const Op *op, const Fused *fused, const Op *bas
                                  int d, int mirrored) {
     Command *jump_cmd = op->cmd;
     if (jump_cmd->type != cQGOTO) {
+        if ((jump_cmd->type == cBREAK || jump_cmd->type == cCONTINUE) && jump_cmd->target) {
+            // A resolved break or continue that leaves switches: from now on
+            // it leaves them here and goes on in the segment, when its
+            // target lies in it.
+            int at = find_entry(fused->segment, jump_cmd->target->next);
+            if (at >= 0) {
+                Op *own = const_cast<Op *>(op);
+                own->to = base + at;
+                own->code = oLEAVESW;
+                own->addr = labels[oLEAVESW];
+                return wAT;
+            }
+        }
         // Not resolved yet, or a break or continue that leaves a switch:
         // its own executor runs it.
         write_back(v, d, mirrored);

@@ -13,6 +13,7 @@
 #include "fused_dispatch.h"
 #include "fused_elements.h"
 #include "fused_loops.h"
+#include "fused_switch.h"
 
 namespace fastpath {
 
@@ -219,6 +220,20 @@ FASTPATH_INLINE void run_sequence(Fused *fused, Command *head) {
     current = fused->last;
 }
 
+// oSEQ: a sequence run where it lies in a segment, on the real stack (the
+// segment holds no values of its own there). It goes on with the next
+// operation when the sequence ran to its end, at the place in the segment
+// where the run loop would go on after it, or back to the run loop.
+[[gnu::noinline]] Resume sequence_in_segment(const Op *op, const Fused *fused, const Op *base) {
+    Command *head = op->cmd;
+    current = head;
+    run_sequence(static_cast<Fused *>(head->data), head);
+    if (endreason != erNONE) return {wRETURN, op};
+    if (current == op->last) return {wNEXT, op};
+    if (const Op *to = segment_after(fused->segment, base, current)) return {wAT, to};
+    return {wRETURN, op};
+}
+
 inline void run_one(Command *head) {
     Fused *fused = static_cast<Fused *>(head->data);
     if (fused->append) {
@@ -357,6 +372,13 @@ L_oRETURN:
     return;
 L_oSWITCH:
     write_back(v, d, mirrored);
+    if (op->cases) {
+        // In a segment: on at the case's body where it lies in it.
+        if (const Op *to = switch_in_segment(op, v[d - 1])) {
+            d = mirrored = 0;
+            JUMP_TO(to);
+        }
+    }
     current = switch_on_number(op->last, v[d - 1]);
     return;
 L_oON:
@@ -468,6 +490,22 @@ L_oMARK:
     // Or a switch's mark (`mode` 1).
     mirrored = mark_first_pass(v, d, mirrored, stFOR_FIRST_PASS + op->mode * (stSWITCH_MARK - stFOR_FIRST_PASS));
     NEXT;
+    // Switches and sequences inside segments (the selector and a
+    // sequence's values lie on the real stack there).
+L_oSEQ : {
+    Resume resume = sequence_in_segment(op, fused, base);
+    op = resume.op;
+    FOLLOW(resume.way);
+}
+L_oNEXTCASE:
+    next_case(op->cmd);
+    NEXT;
+L_oCLEANSW:
+    clean_switch(op->cmd);
+    NEXT;
+L_oLEAVESW:
+    leave_crossed_switches(op->cmd);
+    JUMP_TO(op->to);
 L_oEND:
 #undef NEXT
 #undef BUDGET
