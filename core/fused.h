@@ -144,6 +144,7 @@ namespace fastpath {
     X(oNEXTCASE) /* NEXT_CASE: the selector on top matches the cases that follow */              \
     X(oCLEANSW)  /* CLEAN_SWITCH_MARK (`cmd`): the switch's entries leave the stack */           \
     X(oLEAVESW)  /* a break or continue (`cmd`) that leaves switches, then goes to `to` */       \
+    X(oSWITCHS)  /* a switch on the text variable `cmd`, entered at its case test `last` */      \
     X(oEND)      /* end of the operations */
 
 enum OpCode : unsigned char {

@@ -8,25 +8,48 @@
 
 #include "case_table.h"
 #include "flow.h"
-#include "fused_values.h"
+#include "fused_arithmetic.h"
+#include "fused_elements.h"
+#include "fused_loops.h"
 
 namespace fastpath {
 
-// oSWITCH in a segment: where the selector goes on in it, or null when its
-// case lies outside the segment.
-FASTPATH_INLINE const Op *switch_in_segment(const Op *op, double selector) {
+// oSWITCH in a segment, its selector on the real stack: on at the case's
+// body where it lies in the segment, else back to the run loop with
+// `current` where it goes on.
+[[gnu::noinline]] inline Resume enter_switch(const Op *op, double selector) {
     const CaseTable *table = case_test_of(op->last->prev)->table;
     int at = case_index_for_number(table, selector);
-    return op->cases[at < 0 ? op->kind : at];
+    if (const Op *to = op->cases[at < 0 ? op->kind : at]) return {wAT, to};
+    current = case_slot_body(table, at);
+    return {wRETURN, op};
 }
 
-// CLEAN_SWITCH_MARK: the usual end of a switch on a number (its value and
-// mark on top) in line, any other by its executor.
+// oSWITCHS: a switch on a text variable, made as its entry's sequence
+// makes it (the mark, the text copied onto the stack), and its table
+// looked up in the variable's own text.
+[[gnu::noinline]] inline Resume enter_text_switch(const Op *op) {
+    push_switch_mark(op->cmd);
+    const char *text = *string_slot(op->cmd);
+    if (!text) text = "";
+    size_t length = strlen(text);
+    const CaseTable *table = case_test_of(op->last->prev)->table;
+    int at = case_index_for_text(table, text);
+    push_string_n(text, length);
+    if (const Op *to = op->cases[at < 0 ? op->kind : at]) return {wAT, to};
+    current = case_slot_body(table, at);
+    return {wRETURN, op};
+}
+
+// CLEAN_SWITCH_MARK: the usual end of a switch (its value and mark on top)
+// in line, a text's block kept as the node's spare; any other end by its
+// executor.
 FASTPATH_INLINE void clean_switch(Command *cmd) {
     StackEntry *value = stackhead->next;
     StackEntry *mark = value ? value->next : nullptr;
-    if (!cmd->count && !cmd->aux && mark && (value->type == stNUMBER || value->type == stSWITCH_NUMBER) &&
-        mark->type == stSWITCH_MARK) {
+    if (!cmd->count && !cmd->aux && mark && mark->type == stSWITCH_MARK &&
+        (value->type == stNUMBER || value->type == stSWITCH_NUMBER || value->type == stSTRING)) {
+        if (value->type == stSTRING) string_entry_to_number(value, 0.0);
         value->type = mark->type = stFREE;
         value->data = mark->data = nullptr;
         stackhead = mark;

@@ -154,11 +154,15 @@ bool steers(int type) {
 }
 
 // A sequence run (a switch's entry, a case test, a read, a subroutine's way
-// in or out) runs by its own commands where it lies in a segment.
+// in) runs by its own commands where it lies in a segment.
 bool segment_sequence(const Command *cmd) {
     if (cmd->type != cFUSED) return false;
     const Fused *fused = static_cast<const Fused *>(cmd->data);
-    return fused->sequence && !fused->append && !fused->segment;
+    if (!fused->sequence || fused->append || fused->segment) return false;
+    // A subroutine's way out (`mode` 1) runs as its own run.
+    for (int i = 0; i < fused->count; ++i)
+        if (fused->ops[i].mode == 1) return false;
+    return true;
 }
 
 // A segment being built: its operations, its entries and the commands of
@@ -204,6 +208,18 @@ Command *SegmentBuilder::add_run(Command *cmd, int at, bool &leaves) {
     return end;
 }
 
+// The entry of a switch on a text variable whose first case test has a
+// table (see build_switch_entry) becomes one operation.
+void text_switch(Op &op, const Fused *fused) {
+    if (fused->type != cPUSH_SWITCH_MARK || fused->count != 5) return;
+    Command *selector = fused->ops[1].cmd, *compare = fused->ops[3].cmd;
+    if (selector->type != cPUSHSTRSYM || compare->type != cSWITCH_COMPARE) return;
+    const CaseTest *test = case_test_of(compare);
+    if (!test || !test->table || test->decide != fused->last || own_type(test->value) != cPUSHSTR) return;
+    op.code = oSWITCHS;
+    op.cmd = selector;
+}
+
 Command *SegmentBuilder::add_sequence(Command *cmd) {
     const Fused *fused = static_cast<const Fused *>(cmd->data);
     grow(ops, count, room);
@@ -211,6 +227,7 @@ Command *SegmentBuilder::add_sequence(Command *cmd) {
     op.code = oSEQ;
     op.cmd = cmd;
     op.last = fused->last;
+    text_switch(op, fused);
     ops[count++] = op;
     return fused->last;
 }
@@ -326,7 +343,7 @@ Segment *SegmentBuilder::finish() {
 void SegmentBuilder::resolve_ways(const Segment *segment) {
     for (int i = 0; i < count; ++i) {
         Op &op = ops[i];
-        if (op.code == oSWITCH) {
+        if (op.code == oSWITCH || op.code == oSWITCHS) {
             resolve_switch(op, segment, ops);
             continue;
         }
