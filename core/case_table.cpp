@@ -51,10 +51,10 @@ bool same(const CaseTable *table, const CaseTable::Slot &slot, double number, co
 }
 
 // Enters a test unless an earlier one has its value (that one is matched first).
-void enter(CaseTable *table, const CaseTest *test) {
+void enter(CaseTable *table, const CaseTest *test, int order) {
     double number = table->text ? 0.0 : number_of(test);
     const char *text = table->text ? text_of(test) : nullptr;
-    CaseTable::Slot slot{test, number, text, jump_landing(test->decide->next)};
+    CaseTable::Slot slot{test, number, text, jump_landing(test->decide->next), order};
     if (table->span) {
         CaseTable::Slot &at = table->slots[static_cast<int>(number - table->low)];
         if (!at.test) at = slot;
@@ -102,21 +102,32 @@ const CaseTable *case_table_of(const CaseTest *first) {
     int slots = table->span ? table->span : static_cast<int>(size);
     table->slots = static_cast<CaseTable::Slot *>(my_malloc(sizeof(CaseTable::Slot) * slots));
     memset(table->slots, 0, sizeof(CaseTable::Slot) * slots);
-    for (const CaseTest *test = first; test; test = test->next)
-        if (table->text || !std::isnan(number_of(test))) enter(table, test);
+    table->count = count;
+    table->passed = 0;
+    int order = 0;
+    for (const CaseTest *test = first; test; test = test->next, ++order)
+        if (table->text || !std::isnan(number_of(test))) enter(table, test, order);
     const_cast<CaseTest *>(first)->table = table;
     return table;
 }
 
+// The slot at `at` found: the tests before it were gone past.
+static int found(const CaseTable *table, unsigned at) {
+    if (table->slots[at].order > table->passed) table->passed = table->slots[at].order;
+    return static_cast<int>(at);
+}
+
 int case_index_in_hash(const CaseTable *table, double number) {
     for (unsigned at = hash_number(number) & table->mask; table->slots[at].test; at = (at + 1) & table->mask)
-        if (table->slots[at].number == number) return static_cast<int>(at);
+        if (table->slots[at].number == number) return found(table, at);
+    table->passed = table->count;
     return -1;
 }
 
 int case_index_for_text(const CaseTable *table, const char *text) {
     for (unsigned at = hash_text(text) & table->mask; table->slots[at].test; at = (at + 1) & table->mask)
-        if (strcmp(table->slots[at].text, text) == 0) return static_cast<int>(at);
+        if (strcmp(table->slots[at].text, text) == 0) return found(table, at);
+    table->passed = table->count;
     return -1;
 }
 
@@ -137,6 +148,23 @@ Command *case_for_text(const CaseTable *table, const char *text) {
 
 Command *switch_on_number(const Command *decide, double number) {
     return case_for_number(case_test_of(decide->prev)->table, number);
+}
+
+void resolve_passed_case_jumps() {
+    int level = infolevel;
+    infolevel = NOTE;  // made quick silently, as before the trace
+    Command *at = current;
+    for (Command *cmd = cmdroot; cmd && cmd != cmdhead; cmd = cmd->next) {
+        const CaseTest *first = cmd->type == cSWITCH_COMPARE ? case_test_of(cmd) : nullptr;
+        if (!first || !first->table) continue;
+        const CaseTest *test = first;
+        for (int i = 0; test && i < first->table->passed; ++i, test = test->next) {
+            Command *jump_cmd = test->decide->next;
+            if (jump_cmd->type == cMINOR_BREAK) mybreak(jump_cmd);
+        }
+    }
+    current = at;
+    infolevel = level;
 }
 
 namespace fastpath {
