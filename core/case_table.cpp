@@ -12,25 +12,7 @@
 
 #include "flow.h"
 #include "fused.h"
-
-struct CaseTable {
-    // The constant of a test, copied when the table is made (its command
-    // may later stand for a fused run).
-    struct Slot {
-        const CaseTest *test;  // null: empty
-        double number;
-        const char *text;
-        Command *body;  // the run loop goes on after this into the test's body
-    };
-    bool text;
-    const CaseTest *last;  // the chain's last test
-    // Whole numbers close together: `span` slots from `low`; else a hash
-    // table of `mask` + 1 slots.
-    double low;
-    int span;
-    unsigned mask;
-    Slot *slots;
-};
+#include "fused_switch.h"
 
 namespace {
 
@@ -69,10 +51,10 @@ bool same(const CaseTable *table, const CaseTable::Slot &slot, double number, co
 }
 
 // Enters a test unless an earlier one has its value (that one is matched first).
-void enter(CaseTable *table, const CaseTest *test) {
+void enter(CaseTable *table, const CaseTest *test, int order) {
     double number = table->text ? 0.0 : number_of(test);
     const char *text = table->text ? text_of(test) : nullptr;
-    CaseTable::Slot slot{test, number, text, jump_landing(test->decide->next)};
+    CaseTable::Slot slot{test, number, text, jump_landing(test->decide->next), order};
     if (table->span) {
         CaseTable::Slot &at = table->slots[static_cast<int>(number - table->low)];
         if (!at.test) at = slot;
@@ -120,32 +102,83 @@ const CaseTable *case_table_of(const CaseTest *first) {
     int slots = table->span ? table->span : static_cast<int>(size);
     table->slots = static_cast<CaseTable::Slot *>(my_malloc(sizeof(CaseTable::Slot) * slots));
     memset(table->slots, 0, sizeof(CaseTable::Slot) * slots);
-    for (const CaseTest *test = first; test; test = test->next)
-        if (table->text || !std::isnan(number_of(test))) enter(table, test);
+    table->count = count;
+    table->passed = 0;
+    int order = 0;
+    for (const CaseTest *test = first; test; test = test->next, ++order)
+        if (table->text || !std::isnan(number_of(test))) enter(table, test, order);
     const_cast<CaseTest *>(first)->table = table;
     return table;
 }
 
-Command *case_for_number(const CaseTable *table, double number) {
-    if (table->span) {
-        double offset = number - table->low;
-        if (offset >= 0.0 && offset < table->span) {
-            const CaseTable::Slot &slot = table->slots[static_cast<int>(offset)];
-            if (slot.test && slot.number == number) return slot.body;
-        }
-        return missed(table);
-    }
+// The slot at `at` found: the tests before it were gone past.
+static int found(const CaseTable *table, unsigned at) {
+    if (table->slots[at].order > table->passed) table->passed = table->slots[at].order;
+    return static_cast<int>(at);
+}
+
+int case_index_in_hash(const CaseTable *table, double number) {
     for (unsigned at = hash_number(number) & table->mask; table->slots[at].test; at = (at + 1) & table->mask)
-        if (table->slots[at].number == number) return table->slots[at].body;
-    return missed(table);
+        if (table->slots[at].number == number) return found(table, at);
+    table->passed = table->count;
+    return -1;
+}
+
+int case_index_for_text(const CaseTable *table, const char *text) {
+    for (unsigned at = hash_text(text) & table->mask; table->slots[at].test; at = (at + 1) & table->mask)
+        if (strcmp(table->slots[at].text, text) == 0) return found(table, at);
+    table->passed = table->count;
+    return -1;
+}
+
+int case_slot_count(const CaseTable *table) { return table->span ? table->span : static_cast<int>(table->mask + 1); }
+
+Command *case_slot_body(const CaseTable *table, int index) {
+    if (index < 0) return missed(table);
+    return table->slots[index].test ? table->slots[index].body : nullptr;
+}
+
+Command *case_for_number(const CaseTable *table, double number) {
+    return case_slot_body(table, case_index_for_number(table, number));
 }
 
 Command *case_for_text(const CaseTable *table, const char *text) {
-    for (unsigned at = hash_text(text) & table->mask; table->slots[at].test; at = (at + 1) & table->mask)
-        if (strcmp(table->slots[at].text, text) == 0) return table->slots[at].body;
-    return missed(table);
+    return case_slot_body(table, case_index_for_text(table, text));
 }
 
 Command *switch_on_number(const Command *decide, double number) {
     return case_for_number(case_test_of(decide->prev)->table, number);
 }
+
+void resolve_passed_case_jumps() {
+    int level = infolevel;
+    infolevel = NOTE;  // made quick silently, as before the trace
+    Command *at = current;
+    for (Command *cmd = cmdroot; cmd && cmd != cmdhead; cmd = cmd->next) {
+        const CaseTest *first = cmd->type == cSWITCH_COMPARE ? case_test_of(cmd) : nullptr;
+        if (!first || !first->table) continue;
+        const CaseTest *test = first;
+        for (int i = 0; test && i < first->table->passed; ++i, test = test->next) {
+            Command *jump_cmd = test->decide->next;
+            if (jump_cmd->type == cMINOR_BREAK) mybreak(jump_cmd);
+        }
+    }
+    current = at;
+    infolevel = level;
+}
+
+namespace fastpath {
+
+void resolve_switch(Op &op, const Segment *segment, const Op *ops) {
+    const CaseTable *table = case_test_of(op.last->prev)->table;
+    int slots = case_slot_count(table);
+    const Op **cases = static_cast<const Op **>(my_malloc(sizeof(const Op *) * (slots + 1)));
+    for (int i = 0; i <= slots; ++i) {
+        Command *body = case_slot_body(table, i < slots ? i : -1);
+        cases[i] = body ? segment_after(segment, ops, body) : nullptr;
+    }
+    op.kind = slots;
+    op.cases = cases;
+}
+
+}  // namespace fastpath

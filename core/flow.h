@@ -11,3 +11,6 @@ Command *on_choice(Command *skipper, double value);
 // Goes to that destination as the run loop would, leaving `current` where
 // the run loop goes on after it (out of line: the fused evaluator calls it).
 [[gnu::noinline]] void take_choice(Command *skipper, double value);
+// What a resolved break or continue that leaves switch statements does
+// before it goes to its target: their entries leave the stack.
+void leave_crossed_switches(const Command *jump_cmd);

@@ -139,7 +139,13 @@ namespace fastpath {
     /* Elements of a two-dimensional numeric array (`mode` as oARRAY): */                        \
     X(oAGET2) /* read, the indices on the stack without the free entry */                        \
     X(oASET2) /* assign, the indices and the value on the stack without the free entry */        \
-    X(oEND)   /* end of the operations */
+    /* Switches and sequences inside segments: */                                                \
+    X(oSEQ)      /* a sequence run (`cmd` its head) by its own commands, on the real stack */    \
+    X(oNEXTCASE) /* NEXT_CASE: the selector on top matches the cases that follow */              \
+    X(oCLEANSW)  /* CLEAN_SWITCH_MARK (`cmd`): the switch's entries leave the stack */           \
+    X(oLEAVESW)  /* a break or continue (`cmd`) that leaves switches, then goes to `to` */       \
+    X(oSWITCHS)  /* a switch on the text variable `cmd`, entered at its case test `last` */      \
+    X(oEND)      /* end of the operations */
 
 enum OpCode : unsigned char {
 #define AS_CODE(name) name,
@@ -174,7 +180,11 @@ struct Op {
     Command *last;  // last command the op stands for (for errors and bail-outs)
     Command *cmd2;  // oFORLOOP: the loop variable's push after the increment label
     const Op *to;   // in a segment: where a branch goes on, null when outside
-    Pass *pass;     // oFOR1 to oFORSET: the operands taken in
+    union {
+        Pass *pass;        // oFOR1 to oFORSET: the operands taken in
+        const Op **cases;  // oSWITCH in a segment: where each slot of its case table goes on, the
+                           // last entry for a miss (null: out of the segment)
+    };
 };
 
 struct Fused {

@@ -103,12 +103,29 @@ FASTPATH_INLINE bool go_to(const Op *op, double *v, int d, int mirrored, Command
     return false;
 }
 
+// Where a resolved break or continue that leaves switches goes on in the
+// segment, or null (not one, or its target lies outside).
+[[gnu::noinline]] inline const Op *leaving_switches_to(const Op *op, const Fused *fused, const Op *base) {
+    Command *jump_cmd = op->cmd;
+    if ((jump_cmd->type != cBREAK && jump_cmd->type != cCONTINUE) || !jump_cmd->target) return nullptr;
+    int at = find_entry(fused->segment, jump_cmd->target->next);
+    return at >= 0 ? base + at : nullptr;
+}
+
 // A goto inside a segment, resolved the first time it runs: from then on it
 // jumps at once (wGO) or leaves the segment at once (wAT, as oOUT).
 FASTPATH_INLINE Way resolve_jump(const Op *op, const Fused *fused, const Op *base, const void *const *labels, double *v,
                                  int d, int mirrored) {
     Command *jump_cmd = op->cmd;
     if (jump_cmd->type != cQGOTO) {
+        if (const Op *to = leaving_switches_to(op, fused, base)) {
+            // From now on it leaves the switches where it stands.
+            Op *own = const_cast<Op *>(op);
+            own->to = to;
+            own->code = oLEAVESW;
+            own->addr = labels[oLEAVESW];
+            return wAT;
+        }
         // Not resolved yet, or a break or continue that leaves a switch:
         // its own executor runs it.
         write_back(v, d, mirrored);

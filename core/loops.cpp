@@ -271,6 +271,8 @@ void next_case(Command *) {
 
 void clean_switch_mark(Command *cmd) { remove_switch_entries(cmd->count, cmd->aux != 0); }
 
+void leave_crossed_switches(const Command *jump_cmd) { leave_switches(jump_cmd->aux); }
+
 void mybreak(Command *cmd) {
     if (cmd->target) {
         // Resolved before; it stayed slow because it leaves switch statements.

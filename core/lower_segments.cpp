@@ -2,6 +2,7 @@
 // between them that only steer, laid out as one array of operations, and
 // runs joined to the run after them.
 #include "fused.h"
+#include "fused_switch.h"
 
 namespace fastpath {
 
@@ -147,7 +148,22 @@ bool segment_run(const Command *cmd) {
 
 // Whether a command between runs only steers, and so can be part of a
 // segment: a marker, a jump or a for loop's first-pass mark.
-bool steers(int type) { return is_marker(type) || segment_jump(type) || type == cRESETSKIPONCE; }
+bool steers(int type) {
+    return is_marker(type) || segment_jump(type) || type == cRESETSKIPONCE || type == cNEXT_CASE ||
+           type == cCLEAN_SWITCH_MARK;
+}
+
+// A sequence run (a switch's entry, a case test, a read, a subroutine's way
+// in) runs by its own commands where it lies in a segment.
+bool segment_sequence(const Command *cmd) {
+    if (cmd->type != cFUSED) return false;
+    const Fused *fused = static_cast<const Fused *>(cmd->data);
+    if (!fused->sequence || fused->append || fused->segment) return false;
+    // A subroutine's way out (`mode` 1) runs as its own run.
+    for (int i = 0; i < fused->count; ++i)
+        if (fused->ops[i].mode == 1) return false;
+    return true;
+}
 
 // A segment being built: its operations, its entries and the commands of
 // the runs that become entries.
@@ -158,6 +174,8 @@ struct SegmentBuilder {
     int count = 0, room = 0, entry_count = 0, entry_room = 0, runs = 0, head_room = 0;
 
     Command *add_run(Command *cmd, int at, bool &leaves);
+    Command *add_sequence(Command *cmd);
+    Command *bridge(Command *cmd);
     bool lower_ending(Op &op, const Fused *fused, int i, int at);
     void fold_comparison(const Op &op, const Fused *fused, int i, int at);
     void add_steering(Command *cmd);
@@ -188,6 +206,50 @@ Command *SegmentBuilder::add_run(Command *cmd, int at, bool &leaves) {
     grow(heads, runs, head_room);
     heads[runs++] = cmd;
     return end;
+}
+
+// The entry of a switch on a text variable whose first case test has a
+// table (see build_switch_entry) becomes one operation.
+void text_switch(Op &op, const Fused *fused) {
+    if (fused->type != cPUSH_SWITCH_MARK || fused->count != 5) return;
+    Command *selector = fused->ops[1].cmd, *compare = fused->ops[3].cmd;
+    if (selector->type != cPUSHSTRSYM || compare->type != cSWITCH_COMPARE) return;
+    const CaseTest *test = case_test_of(compare);
+    if (!test || !test->table || test->decide != fused->last || own_type(test->value) != cPUSHSTR) return;
+    op.code = oSWITCHS;
+    op.cmd = selector;
+}
+
+Command *SegmentBuilder::add_sequence(Command *cmd) {
+    const Fused *fused = static_cast<const Fused *>(cmd->data);
+    grow(ops, count, room);
+    Op op{};
+    op.code = oSEQ;
+    op.cmd = cmd;
+    op.last = fused->last;
+    text_switch(op, fused);
+    ops[count++] = op;
+    return fused->last;
+}
+
+// Commands the segment cannot take, followed by more it can: the segment
+// leaves for the run loop where they start and goes on after them, so that
+// jumps to what follows (the end of a switch after a case body of plain
+// commands, the loop around it) stay in the segment. Returns the command it
+// goes on at, or null when nothing the segment can take follows.
+Command *SegmentBuilder::bridge(Command *cmd) {
+    Command *resume = cmd;
+    while (resume && resume != cmdhead && !segment_run(resume) && !segment_sequence(resume) && !steers(resume->type))
+        resume = resume->next;
+    if (!resume || resume == cmdhead) return nullptr;
+    grow(ops, count, room);
+    Op op{};
+    op.code = oOUT;
+    op.cmd = op.last = cmd;
+    op.cmd2 = cmd->prev;
+    op.kind = -1;
+    ops[count++] = op;
+    return resume;
 }
 
 // The run's last operation `op` (its operation `i`) as it goes on in the
@@ -238,7 +300,12 @@ void SegmentBuilder::add_steering(Command *cmd) {
     if (is_marker(cmd->type)) return;
     grow(ops, count, room);
     Op op{};
-    op.code = cmd->type == cRESETSKIPONCE ? oMARK : oJUMP;
+    switch (cmd->type) {
+        case cRESETSKIPONCE: op.code = oMARK; break;
+        case cNEXT_CASE: op.code = oNEXTCASE; break;
+        case cCLEAN_SWITCH_MARK: op.code = oCLEANSW; break;
+        default: op.code = oJUMP; break;
+    }
     op.cmd = cmd;
     op.last = cmd;
     op.kind = -1;
@@ -276,6 +343,10 @@ Segment *SegmentBuilder::finish() {
 void SegmentBuilder::resolve_ways(const Segment *segment) {
     for (int i = 0; i < count; ++i) {
         Op &op = ops[i];
+        if (op.code == oSWITCH || op.code == oSWITCHS) {
+            resolve_switch(op, segment, ops);
+            continue;
+        }
         if (op.code != oBRANCH && !is_pass(op.code) && branch_form(op.code) != -2) continue;
         Command *decide = op.last;
         Command *jump_cmd = decide->next;
@@ -329,8 +400,12 @@ Command *build_segment(Command *first) {
         Command *end = cmd;
         if (segment_run(cmd))
             end = builder.add_run(cmd, at, leaves);
+        else if (segment_sequence(cmd))
+            end = builder.add_sequence(cmd);
         else if (steers(cmd->type))
             builder.add_steering(cmd);
+        else if (Command *resume = builder.bridge(cmd))
+            end = resume->prev;
         else
             break;
         builder.add_entry(cmd, at);

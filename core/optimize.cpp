@@ -14,6 +14,7 @@
 // goes on after it. Whenever the fast way does not apply (an operand below
 // the run is not a number), the first command runs as itself and the rest of
 // the run follows as plain commands.
+#include "case_table.h"
 #include "fused.h"
 
 int fused_count = 0;
@@ -77,6 +78,7 @@ void optimize_program() {
 }
 
 void unfuse_all() {
+    resolve_passed_case_jumps();
     for (int i = 0; i < fused_count; ++i)
         if (all_fused[i]->numeric) resolve_taken_gotos(all_fused[i]->ops, all_fused[i]->ops + all_fused[i]->count);
     for (int i = 0; i < segment_count; ++i)

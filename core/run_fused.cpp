@@ -13,6 +13,7 @@
 #include "fused_dispatch.h"
 #include "fused_elements.h"
 #include "fused_loops.h"
+#include "fused_switch.h"
 
 namespace fastpath {
 
@@ -192,13 +193,15 @@ void run_append(Fused *fused, Command *head) {
 
 // A sequence: its commands run by their own executors, one after the other
 // (inline: a call here costs the sequences of switch dispatch dearly).
+// `exits`: it may hold a subroutine's way out (none does in a segment).
+template <bool exits = true>
 FASTPATH_INLINE void run_sequence(Fused *fused, Command *head) {
     for (const Op *op = fused->ops, *end = op + fused->count; op != end; ++op) {
         Command *cmd = op->cmd;
         current = cmd;
         if (op->mode) {
             if (op->mode == 1) {
-                if (leave_call(cmd, op[2].cmd)) return;
+                if (exits && leave_call(cmd, op[2].cmd)) return;
             } else if (op->mode == 2) {
                 // Otherwise the constant is pushed and the run loop goes on
                 // with the plain commands.
@@ -217,6 +220,20 @@ FASTPATH_INLINE void run_sequence(Fused *fused, Command *head) {
         if (endreason != erNONE || current != cmd) return;
     }
     current = fused->last;
+}
+
+// oSEQ: a sequence run where it lies in a segment, on the real stack (the
+// segment holds no values of its own there). It goes on with the next
+// operation when the sequence ran to its end, at the place in the segment
+// where the run loop would go on after it, or back to the run loop.
+[[gnu::noinline]] Resume sequence_in_segment(const Op *op, const Fused *fused, const Op *base) {
+    Command *head = op->cmd;
+    current = head;
+    run_sequence<false>(static_cast<Fused *>(head->data), head);
+    if (endreason != erNONE) return {wRETURN, op};
+    if (current == op->last) return {wNEXT, op};
+    if (const Op *to = segment_after(fused->segment, base, current)) return {wAT, to};
+    return {wRETURN, op};
 }
 
 inline void run_one(Command *head) {
@@ -356,6 +373,7 @@ L_oRETURN:
     if (return_value(op, v, d, mirrored)) GO_ON_AFTER;
     return;
 L_oSWITCH:
+    if (op->cases) goto switch_in_segment;
     write_back(v, d, mirrored);
     current = switch_on_number(op->last, v[d - 1]);
     return;
@@ -468,6 +486,37 @@ L_oMARK:
     // Or a switch's mark (`mode` 1).
     mirrored = mark_first_pass(v, d, mirrored, stFOR_FIRST_PASS + op->mode * (stSWITCH_MARK - stFOR_FIRST_PASS));
     NEXT;
+    // Switches and sequences inside segments (the selector and a
+    // sequence's values lie on the real stack there).
+L_oSEQ : {
+    Resume resume = sequence_in_segment(op, fused, base);
+    op = resume.op;
+    FOLLOW(resume.way);
+}
+L_oNEXTCASE:
+    next_case(op->cmd);
+    NEXT;
+L_oCLEANSW:
+    clean_switch(op->cmd);
+    NEXT;
+L_oLEAVESW:
+    leave_crossed_switches(op->cmd);
+    JUMP_TO(op->to);
+L_oSWITCHS : {
+    Resume resume = enter_text_switch(op);
+    op = resume.op;
+    FOLLOW(resume.way);
+}
+switch_in_segment : {
+    // oSWITCH in a segment, where the selector is the only value held (the
+    // switch's mark is on the real stack already): on at the case's body
+    // where it lies in the segment.
+    push_number(v[0]);
+    d = 0;
+    Resume resume = enter_switch(op, v[0]);
+    op = resume.op;
+    FOLLOW(resume.way);
+}
 L_oEND:
 #undef NEXT
 #undef BUDGET
