@@ -132,13 +132,42 @@ inline Symbol *linked_parameter(const Command *cmd) {
     return link ? static_cast<Symbol *>(link->symbol) : nullptr;
 }
 
+// The symbol of a command that names one of the slots a call fills before
+// its body runs (numparams, the parameters, the first locals): a body is
+// entered only through its entry (its labels are its own), so while one of
+// its commands runs, the current symbol list is its call's and that slot is
+// filled. `seen` keeps what the command's cache would hold, had it searched
+// (see keep_as_searched).
+inline Symbol *filled_slot(Command *cmd, const SubFrame *frame, int slot) {
+    cmd->seen = frame->clears;
+    return symhead->slots[slot];
+}
+
+inline void *storage_of(Symbol *symbol, int type) {
+    return type == syNUMBER ? static_cast<void *>(&symbol->value) : static_cast<void *>(&symbol->pointer);
+}
+
+// The storage of a variable of a subroutine that its command's cache does
+// not hold: its slot, or the global it keeps; null when it has to be found
+// by name.
+inline void *frame_storage(Command *cmd, int type) {
+    int slot = cmd->frame_slot;
+    if (slot >= 0) {
+        const SubFrame *frame = cmd->frame;
+        if (slot < frame->entry_slots) return storage_of(filled_slot(cmd, frame, slot), type);
+        if (Symbol *symbol = frame_symbol(cmd)) {
+            cmd->seen = frame->clears;
+            return storage_of(symbol, type);
+        }
+    } else if (void *global = cmd->global) {
+        return cmd->symbol = global;
+    }
+    return nullptr;
+}
+
 inline double *number_slot(Command *cmd) {
     if (double *slot = static_cast<double *>(cmd->symbol)) return slot;
-    if (cmd->frame_slot >= 0)
-        if (Symbol *symbol = frame_symbol(cmd)) {
-            cmd->seen = cmd->frame->clears;
-            return &symbol->value;
-        }
+    if (void *storage = frame_storage(cmd, syNUMBER)) return static_cast<double *>(storage);
     return resolve_number(cmd);
 }
 
@@ -146,10 +175,6 @@ inline double *number_slot(Command *cmd) {
 char **resolve_string(Command *cmd);
 inline char **string_slot(Command *cmd) {
     if (char **slot = static_cast<char **>(cmd->symbol)) return slot;
-    if (cmd->frame_slot >= 0)
-        if (Symbol *symbol = frame_symbol(cmd)) {
-            cmd->seen = cmd->frame->clears;
-            return reinterpret_cast<char **>(&symbol->pointer);
-        }
+    if (void *storage = frame_storage(cmd, sySTRING)) return static_cast<char **>(storage);
     return resolve_string(cmd);
 }
