@@ -799,12 +799,17 @@ Command *enter_frame(Command *push) {
     }
     if (entry->type != stFREE) return nullptr;
     // The arrays passed, found as the plain entry finds them from inside the
-    // call (in the caller's list, then the globals); a name that finds no
+    // call (in the caller's list, then the globals), by the names' kept
+    // texts where the references still carry them; a name that finds no
     // array takes the plain entry (its dummy array).
     Symbol *passed[MAX_QUICK_SLOTS];
     for (int i = 0; i < shape->arrays; ++i) {
-        const char *name = static_cast<const char *>(args[MAX_QUICK_SLOTS - 1 - i]->data);
-        Symbol *array = name ? get_sym(name, syARRAY, gsFIND) : nullptr;
+        const StackEntry *reference = args[MAX_QUICK_SLOTS - 1 - i];
+        const char *name = static_cast<const char *>(reference->data);
+        const char *key = reference->key;
+        Symbol *array = !name                           ? nullptr
+                        : key && strcmp(key, name) == 0 ? lookup(key, name, syARRAY, gsFIND)
+                                                        : get_sym(name, syARRAY, gsFIND);
         if (!array || !array->pointer) return nullptr;
         passed[i] = array;
     }
@@ -933,6 +938,8 @@ void makestatic(Command *cmd) {
 double *resolve_number(Command *cmd) { return search_number(cmd); }
 
 char **resolve_string(Command *cmd) { return search_string(cmd); }
+
+const char *name_of_array(Command *cmd) { return cmd->name ? command_key(cmd) : nullptr; }
 
 Symbol *get_sym_of(Command *cmd, int type, SymbolSearch mode) {
     if (!cmd->name) return nullptr;
