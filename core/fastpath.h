@@ -70,6 +70,12 @@ inline void forget_refs_quickly(Command *clear) {
 // a frame slot, so that the subroutine's own commands reach them directly;
 // drop_frame_slots takes them back (before the trace is switched on).
 void assign_frame_slots();
+// Whether the trace can be switched on while the program runs (set by
+// assign_frame_slots): by a poke with a text (which may name the
+// infolevel), or by code compiled at run time. Until it is, which
+// CLEARREFS forgot a cache, and the `seen` of a command reaching its slot,
+// show nowhere.
+extern bool trace_may_start;
 void drop_frame_slots();
 // Makes the frame of a subroutine call at once when the subroutine (whose
 // symbol list `push` makes) has plain parameters and the stack holds exactly

@@ -139,7 +139,9 @@ namespace fastpath {
     /* Elements of a two-dimensional numeric array (`mode` as oARRAY): */                        \
     X(oAGET2) /* read, the indices on the stack without the free entry */                        \
     X(oASET2) /* assign, the indices and the value on the stack without the free entry */        \
-    X(oEND)   /* end of the operations */
+    /* Frame slots where the trace cannot be switched on: */                                     \
+    X(oVFN) /* oVF without keeping `seen` (nothing reads it) */                                  \
+    X(oEND) /* end of the operations */
 
 enum OpCode : unsigned char {
 #define AS_CODE(name) name,

@@ -105,6 +105,9 @@ FASTPATH_INLINE double local_value(const Op *op) {
     return filled_slot(cmd, cmd->frame, op->kind)->value;
 }
 
+// The same where nothing reads `seen` (oVFN).
+FASTPATH_INLINE double filled_value(const Op *op) { return symhead->slots[op->kind]->value; }
+
 // The power of the two top values in place of them; false (with the error
 // reported and the values back on the real stack) when it is not real.
 FASTPATH_INLINE bool raise_power(const Op *op, double *v, int &d, int mirrored) {

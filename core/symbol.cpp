@@ -6,6 +6,7 @@
 #include "structure.h"
 
 SymbolList *symroot = nullptr;
+bool trace_may_start = true;
 SymbolList *symhead = nullptr;
 
 namespace {
@@ -435,12 +436,6 @@ RefList *ref_lists = nullptr;
 int ref_list_room = 0;
 
 namespace {
-
-// Whether the trace can be switched on while the program runs: by a poke
-// with a text (which may name the infolevel), or by code compiled at run
-// time. Until it is, which CLEARREFS forgot a cache shows nowhere but in
-// what the next search finds.
-bool trace_may_start = true;
 
 // The commands outside every subroutine, by serial number (up to
 // `outside_room`). They run only while the global list is the current one
