@@ -332,6 +332,7 @@ void doarray(Command *cmd) {
         StackEntry *entry = push();
         entry->type = string_mode ? stSTRINGARRAYREF : stNUMBERARRAYREF;
         entry->data = my_strdup(cmd->name);
+        entry->key = name_of_array(cmd);
         return;
     }
     if (array->dimensions == 0) {

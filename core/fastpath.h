@@ -70,6 +70,12 @@ inline void forget_refs_quickly(Command *clear) {
 // a frame slot, so that the subroutine's own commands reach them directly;
 // drop_frame_slots takes them back (before the trace is switched on).
 void assign_frame_slots();
+// Whether the trace can be switched on while the program runs (set by
+// assign_frame_slots): by a poke with a text (which may name the
+// infolevel), or by code compiled at run time. Until it is, which
+// CLEARREFS forgot a cache, and the `seen` of a command reaching its slot,
+// show nowhere.
+extern bool trace_may_start;
 void drop_frame_slots();
 // Makes the frame of a subroutine call at once when the subroutine (whose
 // symbol list `push` makes) has plain parameters and the stack holds exactly
@@ -109,6 +115,8 @@ inline Symbol *frame_symbol(const Command *cmd) {
 double *resolve_number(Command *cmd);
 // get_sym for the name of a command, without hashing the name each time.
 Symbol *get_sym_of(Command *cmd, int type, SymbolSearch mode);
+// The kept text of the name of an array command (what a search compares).
+const char *name_of_array(Command *cmd);
 // A command that names a subroutine local fills its cache only with what it
 // found while the local's slot was still empty (see search_number), so the
 // cache is looked at first: a variable of the main program costs no more.
@@ -132,13 +140,42 @@ inline Symbol *linked_parameter(const Command *cmd) {
     return link ? static_cast<Symbol *>(link->symbol) : nullptr;
 }
 
+// The symbol of a command that names one of the slots a call fills before
+// its body runs (numparams, the parameters, the first locals): a body is
+// entered only through its entry (its labels are its own), so while one of
+// its commands runs, the current symbol list is its call's and that slot is
+// filled. `seen` keeps what the command's cache would hold, had it searched
+// (see keep_as_searched).
+inline Symbol *filled_slot(Command *cmd, const SubFrame *frame, int slot) {
+    cmd->seen = frame->clears;
+    return symhead->slots[slot];
+}
+
+inline void *storage_of(Symbol *symbol, int type) {
+    return type == syNUMBER ? static_cast<void *>(&symbol->value) : static_cast<void *>(&symbol->pointer);
+}
+
+// The storage of a variable of a subroutine that its command's cache does
+// not hold: its slot, or the global it keeps; null when it has to be found
+// by name.
+inline void *frame_storage(Command *cmd, int type) {
+    int slot = cmd->frame_slot;
+    if (slot >= 0) {
+        const SubFrame *frame = cmd->frame;
+        if (slot < frame->entry_slots) return storage_of(filled_slot(cmd, frame, slot), type);
+        if (Symbol *symbol = frame_symbol(cmd)) {
+            cmd->seen = frame->clears;
+            return storage_of(symbol, type);
+        }
+    } else if (void *global = cmd->global) {
+        return cmd->symbol = global;
+    }
+    return nullptr;
+}
+
 inline double *number_slot(Command *cmd) {
     if (double *slot = static_cast<double *>(cmd->symbol)) return slot;
-    if (cmd->frame_slot >= 0)
-        if (Symbol *symbol = frame_symbol(cmd)) {
-            cmd->seen = cmd->frame->clears;
-            return &symbol->value;
-        }
+    if (void *storage = frame_storage(cmd, syNUMBER)) return static_cast<double *>(storage);
     return resolve_number(cmd);
 }
 
@@ -146,10 +183,6 @@ inline double *number_slot(Command *cmd) {
 char **resolve_string(Command *cmd);
 inline char **string_slot(Command *cmd) {
     if (char **slot = static_cast<char **>(cmd->symbol)) return slot;
-    if (cmd->frame_slot >= 0)
-        if (Symbol *symbol = frame_symbol(cmd)) {
-            cmd->seen = cmd->frame->clears;
-            return reinterpret_cast<char **>(&symbol->pointer);
-        }
+    if (void *storage = frame_storage(cmd, sySTRING)) return static_cast<char **>(storage);
     return resolve_string(cmd);
 }

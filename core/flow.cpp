@@ -222,8 +222,8 @@ bool leave_call(Command *clear, Command *retval) {
     StackEntry *value = stackhead->next;
     StackEntry *address = value->next;
     if (retval->count != retval->aux || !address || address->type != stRETADDCALL || infolevel >= DEBUG) return false;
-    forget_refs(clear);
-    popsymlist();
+    forget_refs_quickly(clear);
+    if (!leave_kept_numbers()) popsymlist();
     --nesting;
     current = static_cast<Command *>(address->data);
     // The value takes the return address's place, as RETVAL and

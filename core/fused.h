@@ -145,7 +145,9 @@ namespace fastpath {
     X(oCLEANSW)  /* CLEAN_SWITCH_MARK (`cmd`): the switch's entries leave the stack */           \
     X(oLEAVESW)  /* a break or continue (`cmd`) that leaves switches, then goes to `to` */       \
     X(oSWITCHS)  /* a switch on the text variable `cmd`, entered at its case test `last` */      \
-    X(oEND)      /* end of the operations */
+    /* Frame slots where the trace cannot be switched on: */                                     \
+    X(oVFN) /* oVF without keeping `seen` (nothing reads it) */                                  \
+    X(oEND) /* end of the operations */
 
 enum OpCode : unsigned char {
 #define AS_CODE(name) name,

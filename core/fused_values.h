@@ -98,17 +98,15 @@ inline int apply_function(const Op *op, double *v, int d) {
     return d;
 }
 
-// A variable that may be a local of the running subroutine: read from its
-// slot in the frame when it is one.
+// A parameter or first local of the running subroutine (oVF): read from
+// its slot, which is filled while the body runs (see filled_slot).
 FASTPATH_INLINE double local_value(const Op *op) {
-    int slot = op->kind;
-    Symbol *local = slot < symhead->slot_count ? symhead->slots[slot] : nullptr;
-    if (local) {
-        op->cmd->seen = op->cmd->frame->clears;
-        return local->value;
-    }
-    return *number_slot(op->cmd);
+    Command *cmd = op->cmd;
+    return filled_slot(cmd, cmd->frame, op->kind)->value;
 }
+
+// The same where nothing reads `seen` (oVFN).
+FASTPATH_INLINE double filled_value(const Op *op) { return symhead->slots[op->kind]->value; }
 
 // The power of the two top values in place of them; false (with the error
 // reported and the values back on the real stack) when it is not real.

@@ -313,7 +313,7 @@ int store_form(int code) { return code >= oPADDK && code <= oPMODK ? oSADDK + (c
 bool all_stay(const Op *op, const Op *end) {
     for (; op != end; ++op) {
         int code = op->code;
-        bool stays = code == oK || code == oV || code == oVF || (code >= oADD && code <= oDIV) ||
+        bool stays = code == oK || code == oV || code == oVF || code == oVFN || (code >= oADD && code <= oDIV) ||
                      (code >= oNEG && code <= oFN) || code == oMOD || code == oMODK ||
                      (code >= oADDK && code <= oDIVK) || (code >= oPADDK && code <= oPMODK);
         if (!stays) return false;
@@ -891,7 +891,8 @@ Command *build_run(Command *first) {
     for (int i = 0; i < count; ++i)
         if (ops[i].code == oV && ops[i].cmd->frame_slot >= 0 &&
             ops[i].cmd->frame_slot < ops[i].cmd->frame->entry_slots) {
-            ops[i].code = oVF;
+            // Nothing reads `seen` where the trace cannot be switched on.
+            ops[i].code = trace_may_start ? oVF : oVFN;
             ops[i].kind = ops[i].cmd->frame_slot;
         }
     Command *after = install_run(first, last, ops, count, false, -lowest, absorbed);

@@ -82,7 +82,7 @@ bool skipped_to(const Fused *fused, int at) {
 // and nothing jumps into the run after it: then it is a whole operand.
 bool leaf_operand(const Fused *fused, const Op *ops, int count, int at, int loop_at) {
     int code = ops[count - 1].code;
-    if (count - 1 < at || (code != oK && code != oV && code != oVF)) return false;
+    if (count - 1 < at || (code != oK && code != oV && code != oVF && code != oVFN)) return false;
     for (int position = count - 1 - at; position <= loop_at; ++position)
         if (skipped_to(fused, position)) return false;
     return true;
@@ -284,7 +284,8 @@ void SegmentBuilder::fold_comparison(const Op &op, const Fused *fused, int i, in
     compare.to = nullptr;
     int code = compare.code;
     if (code >= oBLTK && code <= oBNEK && count - 2 >= at &&
-        (ops[count - 2].code == oV || ops[count - 2].code == oVF) && !skipped_to(fused, i - 1)) {
+        (ops[count - 2].code == oV || ops[count - 2].code == oVF || ops[count - 2].code == oVFN) &&
+        !skipped_to(fused, i - 1)) {
         Op &load = ops[count - 2];
         load.code = static_cast<unsigned char>(oBVLTK + (code - oBLTK));
         load.k = compare.k;

@@ -44,7 +44,8 @@ double evaluate(const Op *op, const Op *end) {
         switch (op->code) {
             case oK: v[d++] = op->k; break;
             case oV:
-            case oVF: v[d++] = *number_slot(op->cmd); break;
+            case oVF:
+            case oVFN: v[d++] = *number_slot(op->cmd); break;
             case oADD:
                 --d;
                 v[d - 1] += v[d];
@@ -361,6 +362,10 @@ L_oASET2:
     if (set_element_2(op, v, d)) [[likely]]
         NEXT;
     goto L_oARRAY;
+    // Frame slots where the trace cannot be switched on.
+L_oVFN:
+    v[d++] = filled_value(op);
+    NEXT;
 L_oARRAY:
     if (!any_element(op, v, d, mirrored)) return;
     NEXT;

@@ -6,6 +6,7 @@
 #include "structure.h"
 
 SymbolList *symroot = nullptr;
+bool trace_may_start = true;
 SymbolList *symhead = nullptr;
 
 namespace {
@@ -255,6 +256,10 @@ struct FrameArray {
     int type;  // stNUMBERARRAYREF or stSTRINGARRAYREF
     const char *key;
     Command *link;  // the ARRAYLINK, whose cache holds the array passed
+    // The element commands of the subroutine that reach the parameter
+    // through the link (see linked_parameter), gathered at the first call.
+    Command **elements;
+    int element_count;
 };
 
 // A parameter by position: an index into `param` or into `array`.
@@ -280,6 +285,7 @@ struct FrameShape {
     bool numbers;       // every parameter is a number
     bool strings;       // a parameter or first local is a string
     bool disabled;      // the trace is on: calls take the plain way
+    bool gathered;      // the array parameters' element commands are gathered
     SymbolList *spare;  // lists of finished calls, kept for the next
     FrameParam param[MAX_QUICK_SLOTS];
     FrameArray array[MAX_QUICK_SLOTS];
@@ -431,12 +437,48 @@ int ref_list_room = 0;
 
 namespace {
 
+// The commands outside every subroutine, by serial number (up to
+// `outside_room`). They run only while the global list is the current one
+// (a subroutine's labels are its own, and the main program's are not the
+// subroutines'), so a variable or array they name always finds the same
+// global symbol.
+unsigned char *outside_subs = nullptr;
+int outside_room = 0;
+
+bool names_variable(const Command *cmd) {
+    switch (cmd->type) {
+        case cPUSHDBLSYM:
+        case cPOPDBLSYM:
+        case cPUSHSTRSYM:
+        case cPOPSTRSYM:
+        case cPUSHSTRPTR:
+        case cDOARRAY: return true;
+        default: return false;
+    }
+}
+
+// A variable or array element whose search always finds the same global
+// symbol: of the main program, or of a subroutine that has nothing of its
+// name (the frame of such a command says so, see assign_slots: a call's
+// list holds only the names its subroutine declares, which all have
+// slots, or arrays declared in it).
+bool finds_one_global(const Command *cmd) {
+    if (!names_variable(cmd) || cmd->frame_slot >= 0) return false;
+    if (cmd->frame) return true;
+    int serial = cmd->serial;
+    return serial >= 0 && serial < outside_room && outside_subs[serial];
+}
+
 // Whether a named command may keep a symbol in its cache: not when it
 // reaches a local through its frame slot, nor when it calls a subroutine.
+// While the trace cannot be switched on, a command whose search always
+// finds the same global keeps it across CLEARREFS: it is left out of the
+// lists.
 bool keeps_reference(const Command *cmd) {
     // The trace counts every named command; so do the lists gathered once
     // the trace has been on (the commands then cache as they always did).
     if (infolevel > NOTE || !optimized) return true;
+    if (!trace_may_start && finds_one_global(cmd)) return false;
     if (cmd->frame_slot >= 0) return may_keep(cmd);
     switch (cmd->type) {
         case cCLEARREFS:
@@ -523,7 +565,7 @@ void shape_entry(Command *push) {
                 if (strcmp(shape.array[j].link->name, link->name) == 0) return;
             shape.numbers = false;
             shape.arg[shape.args++] = FrameArg{param.kind, shape.arrays, MAX_QUICK_SLOTS - 1 - shape.arrays};
-            shape.array[shape.arrays++] = FrameArray{param.kind, key, link};
+            shape.array[shape.arrays++] = FrameArray{param.kind, key, link, nullptr, 0};
             continue;
         }
         if (param.kind != stNUMBER && param.kind != stSTRING) return;
@@ -675,9 +717,26 @@ Command *assign_slots(Command *push) {
 }  // namespace
 
 void assign_frame_slots() {
+    trace_may_start = false;
+    if (commandcount > outside_room) {
+        my_free(outside_subs);
+        outside_subs = static_cast<unsigned char *>(my_malloc(commandcount));
+        outside_room = commandcount;
+    }
+    memset(outside_subs, 0, outside_room);
     for (Command *cmd = cmdroot; cmd && cmd != cmdhead; cmd = cmd->next)
-        if (cmd->type == cUSER_FUNCTION && cmd->next != cmdhead && cmd->next->type == cPUSHSYMLIST)
-            cmd = assign_slots(cmd->next);
+        if ((cmd->type == cPOKE && cmd->aux == 's') || cmd->type == cCOMPILE) trace_may_start = true;
+    for (Command *cmd = cmdroot; cmd && cmd != cmdhead; cmd = cmd->next) {
+        if (cmd->type == cUSER_FUNCTION) {
+            Command *end = cmd;
+            while (end != cmdhead && end->type != cEND_FUNCTION) end = end->next;
+            if (cmd->next != cmdhead && cmd->next->type == cPUSHSYMLIST) assign_slots(cmd->next);
+            cmd = end;
+            if (cmd == cmdhead) break;
+            continue;
+        }
+        if (cmd->serial >= 0 && cmd->serial < outside_room) outside_subs[cmd->serial] = 1;
+    }
 }
 
 namespace {
@@ -776,6 +835,45 @@ inline Command *take_arguments(SymbolList *list, const FrameShape *shape, StackE
 
 }  // namespace
 
+namespace {
+
+__attribute__((noinline)) void gather_elements(Command *push, FrameShape *shape) {
+    shape->gathered = true;
+    Command *end = push;
+    while (end != cmdhead && end->type != cEND_FUNCTION) end = end->next;
+    for (int i = 0; i < shape->arrays; ++i) {
+        FrameArray &array = shape->array[i];
+        for (Command *cmd = push; cmd != end; cmd = cmd->next) {
+            int serial = cmd->serial;
+            if (serial < 0 || serial >= parameter_link_room || parameter_links[serial] != array.link) continue;
+            array.elements =
+                static_cast<Command **>(my_realloc(array.elements, sizeof(Command *) * (array.element_count + 1)));
+            array.elements[array.element_count++] = cmd;
+        }
+    }
+}
+
+// The element commands of the array parameters get the arrays passed in
+// their caches at once, where each would find it at its first search in
+// this call (the search of the parameter's name finds the array passed,
+// of the command's kind as resolve_array checks). A cache filled before it
+// is used shows only in the trace, so this is done only while the trace
+// cannot be switched on.
+void bind_elements(Command *push, FrameShape *shape, Symbol *const *passed) {
+    if (!shape->gathered) gather_elements(push, shape);
+    for (int i = 0; i < shape->arrays; ++i) {
+        const Array *array = static_cast<const Array *>(passed[i]->pointer);
+        bool strings = array->kind == 's';
+        const FrameArray &parameter = shape->array[i];
+        for (int j = 0; j < parameter.element_count; ++j) {
+            Command *cmd = parameter.elements[j];
+            if (cmd->type == cDOARRAY && (cmd->aux >= 2) == strings) cmd->symbol = passed[i];
+        }
+    }
+}
+
+}  // namespace
+
 Command *enter_frame(Command *push) {
     FrameShape *shape = shape_at(push);
     if (!shape) return nullptr;
@@ -799,12 +897,17 @@ Command *enter_frame(Command *push) {
     }
     if (entry->type != stFREE) return nullptr;
     // The arrays passed, found as the plain entry finds them from inside the
-    // call (in the caller's list, then the globals); a name that finds no
+    // call (in the caller's list, then the globals), by the names' kept
+    // texts where the references still carry them; a name that finds no
     // array takes the plain entry (its dummy array).
     Symbol *passed[MAX_QUICK_SLOTS];
     for (int i = 0; i < shape->arrays; ++i) {
-        const char *name = static_cast<const char *>(args[MAX_QUICK_SLOTS - 1 - i]->data);
-        Symbol *array = name ? get_sym(name, syARRAY, gsFIND) : nullptr;
+        const StackEntry *reference = args[MAX_QUICK_SLOTS - 1 - i];
+        const char *name = static_cast<const char *>(reference->data);
+        const char *key = reference->key;
+        Symbol *array = !name                           ? nullptr
+                        : key && strcmp(key, name) == 0 ? lookup(key, name, syARRAY, gsFIND)
+                                                        : get_sym(name, syARRAY, gsFIND);
         if (!array || !array->pointer) return nullptr;
         passed[i] = array;
     }
@@ -814,6 +917,7 @@ Command *enter_frame(Command *push) {
         link_symbols(slots[list->slot_count + i], passed[i]);
         shape->array[i].link->symbol = passed[i];  // what a search of the name finds in this call
     }
+    if (!trace_may_start) bind_elements(push, shape, passed);
     return take_arguments(list, shape, args, entry);
 }
 
@@ -933,6 +1037,8 @@ void makestatic(Command *cmd) {
 double *resolve_number(Command *cmd) { return search_number(cmd); }
 
 char **resolve_string(Command *cmd) { return search_string(cmd); }
+
+const char *name_of_array(Command *cmd) { return cmd->name ? command_key(cmd) : nullptr; }
 
 Symbol *get_sym_of(Command *cmd, int type, SymbolSearch mode) {
     if (!cmd->name) return nullptr;
