@@ -139,7 +139,10 @@ namespace fastpath {
     /* Elements of a two-dimensional numeric array (`mode` as oARRAY): */                        \
     X(oAGET2) /* read, the indices on the stack without the free entry */                        \
     X(oASET2) /* assign, the indices and the value on the stack without the free entry */        \
-    X(oEND)   /* end of the operations */
+    /* String comparisons read where the texts lie (fused_string_tests.h): */                    \
+    X(oSTRAT)  /* the left operand's string element: its offset in place of its indices */       \
+    X(oSTRCMP) /* compares two string operands (`mode` the relation), to 1 or 0 */               \
+    X(oEND)    /* end of the operations */
 
 enum OpCode : unsigned char {
 #define AS_CODE(name) name,

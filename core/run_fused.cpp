@@ -13,6 +13,7 @@
 #include "fused_dispatch.h"
 #include "fused_elements.h"
 #include "fused_loops.h"
+#include "fused_string_tests.h"
 
 namespace fastpath {
 
@@ -467,6 +468,15 @@ L_oSMODK : {
 L_oMARK:
     // Or a switch's mark (`mode` 1).
     mirrored = mark_first_pass(v, d, mirrored, stFOR_FIRST_PASS + op->mode * (stSWITCH_MARK - stFOR_FIRST_PASS));
+    NEXT;
+    // String comparisons.
+L_oSTRAT:
+    if (!string_element_at(op, v, d, mirrored)) [[unlikely]]
+        return;
+    NEXT;
+L_oSTRCMP:
+    if (!compare_texts(op, v, d, mirrored)) [[unlikely]]
+        return;
     NEXT;
 L_oEND:
 #undef NEXT
