@@ -163,9 +163,10 @@ FASTPATH_INLINE bool texts_hold(int relation, const char *left, const char *righ
     current = op->cmd->prev;
 }
 
-// oSTRCMP: 1 or 0 in place of the operands; false when the right
-// operand's element command has to run as itself.
-FASTPATH_INLINE bool compare_texts(const Op *op, double *v, int &d, int mirrored) {
+// The comparison of oSTRCMP and oSTRBR, its operands taken off the values:
+// 1 when it holds, 0 when not, -1 when the right operand's element command
+// has to run as itself.
+FASTPATH_INLINE int test_texts(const Op *op, double *v, int &d, int mirrored) {
     int count = op->kind;
     const char *right;
     if (count == 0) {
@@ -175,7 +176,7 @@ FASTPATH_INLINE bool compare_texts(const Op *op, double *v, int &d, int mirrored
         long offset;
         if (!array || !element_offset(array, v + d - count, count, offset)) [[unlikely]] {
             compare_the_plain_way(op, v, d, mirrored);
-            return false;
+            return -1;
         }
         right = element_text(array, offset);
         d -= count;
@@ -187,7 +188,27 @@ FASTPATH_INLINE bool compare_texts(const Op *op, double *v, int &d, int mirrored
     } else {
         left = leaf_text(op->cmd2);
     }
-    v[d++] = texts_hold(op->mode, left, right) ? 1 : 0;
+    return texts_hold(op->mode, left, right) ? 1 : 0;
+}
+
+// oSTRCMP: 1 or 0 in place of the operands; false when the right
+// operand's element command has to run as itself.
+FASTPATH_INLINE bool compare_texts(const Op *op, double *v, int &d, int mirrored) {
+    int holds = test_texts(op, v, d, mirrored);
+    if (holds < 0) [[unlikely]]
+        return false;
+    v[d++] = holds;
+    return true;
+}
+
+// In a segment, a comparison right before the branch `branch` (lowered
+// from a decision) decides at once; true when `compare` is one and has
+// become the branch.
+inline bool decides_string_test(Op &compare, const Op &branch) {
+    if (compare.code != oSTRCMP) return false;
+    compare.code = oSTRBR;
+    compare.last = branch.last;
+    compare.to = nullptr;
     return true;
 }
 

@@ -478,6 +478,12 @@ L_oSTRCMP:
     if (!compare_texts(op, v, d, mirrored)) [[unlikely]]
         return;
     NEXT;
+L_oSTRBR : {
+    int holds = test_texts(op, v, d, mirrored);
+    if (holds > 0) goto taken;
+    if (holds == 0) NEXT;
+    return;
+}
 L_oEND:
 #undef NEXT
 #undef BUDGET
