@@ -2,15 +2,17 @@
 // variable, a literal, or an element of a string array whose indices the
 // run computes) is compared where its text lies, without a copy on the
 // stack. Lowered by StringTestLowering (from the run collector of
-// lower_runs.cpp), evaluated by the two operations of run_fused.cpp:
+// lower_runs.cpp), evaluated by these operations of run_fused.cpp:
 //
 //   oSTRAT   the left operand is an element: checks it as doarray would and
 //            leaves its offset in place of its indices (and free entry);
-//   oSTRCMP  the comparison (`mode` its Relation): the right operand is
-//            `cmd` (an element of `kind` indices on top of the values, or a
-//            variable or literal when `kind` is 0), the left one `cmd2`
-//            (when `frees` is 1 an element, whose offset lies below the
-//            right's indices).
+//   oSTRCMP  the comparison, to 1 or 0: the right operand is `cmd` (an
+//            element of `kind` indices on top of the values, or a variable
+//            or literal when `kind` is 0), the left one `cmd2` (an element,
+//            whose offset lies below the right's indices, when `frees` is
+//            1); `mode` holds the orders its relation holds for (see
+//            relation_orders);
+//   oSTRBR   oSTRCMP right before a decision in a segment, deciding at once.
 //
 // Anything unusual about an element (not an array yet, an index out of
 // range, a count that does not match, an array parameter not supplied, a
@@ -80,6 +82,12 @@ FASTPATH_INLINE const Array *string_array_of(const Op *op) {
 // when each lies within its bound (truncated toward zero, as doarray takes
 // it; NaN is never within).
 FASTPATH_INLINE bool element_offset(const Array *array, const double *at, int count, long &offset) {
+    if (count == 1) {
+        double x = at[0];
+        if (!(x > -1.0 && x < array->bounds[0])) return false;
+        offset = static_cast<int>(x);
+        return true;
+    }
     long factor = 1;
     offset = 0;
     for (int i = 0; i < count; ++i) {
@@ -130,22 +138,25 @@ FASTPATH_INLINE const char *left_text(const Op *op, const double *slot) {
     return element_text(array, static_cast<long>(*slot));
 }
 
-inline bool order_holds(int relation, int order) {
+// The orders a relation holds for, as bits: less, equal, greater.
+inline int relation_orders(int relation) {
     switch (relation) {
-        case rEQ: return order == 0;
-        case rNE: return order != 0;
-        case rLT: return order < 0;
-        case rLE: return order <= 0;
-        case rGT: return order > 0;
-        default: return order >= 0;
+        case rEQ: return 2;
+        case rNE: return 5;
+        case rLT: return 1;
+        case rLE: return 3;
+        case rGT: return 4;
+        default: return 6;
     }
 }
 
-// The comparison of two texts as strrelop makes it (bytes as unsigned).
-FASTPATH_INLINE bool texts_hold(int relation, const char *left, const char *right) {
+// The comparison of two texts as strrelop makes it (bytes as unsigned),
+// for the orders of relation_orders.
+FASTPATH_INLINE bool texts_hold(int orders, const char *left, const char *right) {
     int order = static_cast<unsigned char>(left[0]) - static_cast<unsigned char>(right[0]);
     if (order == 0 && left[0]) order = strcmp(left + 1, right + 1);
-    return order_holds(relation, order);
+    int bit = order < 0 ? 0 : order == 0 ? 1 : 2;
+    return orders >> bit & 1;
 }
 
 // The right operand's element could not be read here: the stack as the
@@ -319,7 +330,7 @@ struct StringTestLowering {
             op.cmd2 = test.left;
             op.last = compare;
             op.kind = indices;
-            op.mode = static_cast<signed char>(relation);
+            op.mode = static_cast<signed char>(relation_orders(relation));
             op.frees = test.slot ? 1 : 0;
             run.ops[run.count++] = op;
             run.depth = below - (test.slot ? 1 : 0) + 1;
