@@ -141,6 +141,7 @@ namespace fastpath {
     X(oASET2) /* assign, the indices and the value on the stack without the free entry */        \
     /* String comparisons read where the texts lie (fused_string_tests.h): */                    \
     X(oSTRAT)  /* the left operand's string element: its offset in place of its indices */       \
+    X(oSTRATV) /* oSTRAT at the index held by the variable of `cmd2` */                          \
     X(oSTRCMP) /* compares two string operands (`mode` the orders that hold), to 1 or 0 */       \
     X(oSTRBR)  /* oSTRCMP deciding at once, in a segment (as oBRANCH; `last` the decision) */    \
     X(oEND)    /* end of the operations */

@@ -6,6 +6,7 @@
 //
 //   oSTRAT   the left operand is an element: checks it as doarray would and
 //            leaves its offset in place of its indices (and free entry);
+//   oSTRATV  oSTRAT at the index in a variable (`cmd2`);
 //   oSTRCMP  the comparison, to 1 or 0: the right operand is `cmd` (an
 //            element of `kind` indices on top of the values, or a variable
 //            or literal when `kind` is 0), the left one `cmd2` (an element,
@@ -125,6 +126,22 @@ FASTPATH_INLINE bool string_element_at(const Op *op, double *v, int &d, int mirr
         ++d;
     }
     write_back_list(v, d, mirrored, 1u << (d - count - 1));
+    current = op->cmd->prev;
+    return false;
+}
+
+// oSTRATV: oSTRAT at the index held by a variable (its free entry and
+// index folded in).
+FASTPATH_INLINE bool string_element_at_variable(const Op *op, double *v, int &d, int mirrored) {
+    const Array *array = string_array_of(op);
+    double x = *number_slot(op->cmd2);
+    if (array && x > -1.0 && x < array->bounds[0]) [[likely]] {
+        v[d++] = static_cast<int>(x);
+        return true;
+    }
+    v[d++] = 0;
+    v[d++] = x;
+    write_back_list(v, d, mirrored, 1u << (d - 2));
     current = op->cmd->prev;
     return false;
 }
@@ -299,6 +316,11 @@ struct StringTestLowering {
             op.cmd = op.last = cmd;
             op.kind = indices;
             op.mode = keep_free ? 1 : 0;
+            if (!keep_free && indices == 1 && run.count == before.count + 1 && run.ops[run.count - 1].code == oV) {
+                // The index is a variable: read by the operation itself.
+                op.code = oSTRATV;
+                op.cmd2 = run.ops[--run.count].cmd;
+            }
             run.ops[run.count++] = op;
             run.depth = free_depth + 1;
             ++run.absorbed;

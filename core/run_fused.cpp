@@ -474,6 +474,10 @@ L_oSTRAT:
     if (!string_element_at(op, v, d, mirrored)) [[unlikely]]
         return;
     NEXT;
+L_oSTRATV:
+    if (!string_element_at_variable(op, v, d, mirrored)) [[unlikely]]
+        return;
+    NEXT;
 L_oSTRCMP:
     if (!compare_texts(op, v, d, mirrored)) [[unlikely]]
         return;
