@@ -229,6 +229,27 @@ FASTPATH_INLINE bool compare_texts(const Op *op, double *v, int &d, int mirrored
     return true;
 }
 
+// The bodies of the operations, out of line so that the evaluator keeps
+// its registers as the numeric operations want them: each returns the new
+// depth of the values, or -1 when the run stops (the plain commands go on).
+[[gnu::noinline]] inline int string_at(const Op *op, double *v, int d, int mirrored) {
+    return string_element_at(op, v, d, mirrored) ? d : -1;
+}
+
+[[gnu::noinline]] inline int string_at_variable(const Op *op, double *v, int d, int mirrored) {
+    return string_element_at_variable(op, v, d, mirrored) ? d : -1;
+}
+
+[[gnu::noinline]] inline int string_compare(const Op *op, double *v, int d, int mirrored) {
+    return compare_texts(op, v, d, mirrored) ? d : -1;
+}
+
+// oSTRBR: twice the new depth, and 1 more when the comparison holds.
+[[gnu::noinline]] inline int string_decide(const Op *op, double *v, int d, int mirrored) {
+    int holds = test_texts(op, v, d, mirrored);
+    return holds < 0 ? -1 : d * 2 + holds;
+}
+
 // In a segment, a comparison right before the branch `branch` (lowered
 // from a decision) decides at once; true when `compare` is one and has
 // become the branch.

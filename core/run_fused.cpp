@@ -471,22 +471,27 @@ L_oMARK:
     NEXT;
     // String comparisons.
 L_oSTRAT:
-    if (!string_element_at(op, v, d, mirrored)) [[unlikely]]
+    d = string_at(op, v, d, mirrored);
+    if (d < 0) [[unlikely]]
         return;
     NEXT;
 L_oSTRATV:
-    if (!string_element_at_variable(op, v, d, mirrored)) [[unlikely]]
+    d = string_at_variable(op, v, d, mirrored);
+    if (d < 0) [[unlikely]]
         return;
     NEXT;
 L_oSTRCMP:
-    if (!compare_texts(op, v, d, mirrored)) [[unlikely]]
+    d = string_compare(op, v, d, mirrored);
+    if (d < 0) [[unlikely]]
         return;
     NEXT;
 L_oSTRBR : {
-    int holds = test_texts(op, v, d, mirrored);
-    if (holds > 0) goto taken;
-    if (holds == 0) NEXT;
-    return;
+    int decided = string_decide(op, v, d, mirrored);
+    if (decided < 0) [[unlikely]]
+        return;
+    d = decided >> 1;
+    if (decided & 1) goto taken;
+    NEXT;
 }
 L_oEND:
 #undef NEXT
