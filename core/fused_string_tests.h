@@ -9,10 +9,12 @@
 //   oSTRATV  oSTRAT at the index in a variable (`cmd2`);
 //   oSTRCMP  the comparison, to 1 or 0: the right operand is `cmd` (an
 //            element of `kind` indices on top of the values, or a variable
-//            or literal when `kind` is 0), the left one `cmd2` (an element,
-//            whose offset lies below the right's indices, when `frees` is
-//            1); `mode` holds the orders its relation holds for (see
-//            relation_orders);
+//            or literal when `kind` is 0), the left one `cmd2`: with
+//            `frees` 1 an element whose offset lies below the right's
+//            indices, with `frees` 2 an element at the index held by the
+//            variable right before it (read here; the right operand is then
+//            a variable or literal); `mode` holds the orders its relation
+//            holds for (see relation_orders);
 //   oSTRBR   oSTRCMP right before a decision in a segment, deciding at once.
 //
 // Anything unusual about an element (not an array yet, an index out of
@@ -191,12 +193,52 @@ FASTPATH_INLINE bool texts_hold(int orders, const char *left, const char *right)
     current = op->cmd->prev;
 }
 
+// The array of an element command when it is `kind`-dimensional string
+// array's as doarray would find it, as string_array_of for an operation
+// whose `pushes` is `found`.
+FASTPATH_INLINE const Array *string_array(Command *cmd, int kind, signed char &found) {
+    const Symbol *symbol = static_cast<const Symbol *>(cmd->symbol);
+    if (!symbol && found) [[unlikely]]
+        symbol = element_symbol_again(cmd);
+    if (!symbol || !found) [[unlikely]] {
+        if (cmd->type != cDOARRAY || cmd->aux != 2) return nullptr;
+        if (cmd->count <= 0) cmd->count = kind;
+        if (cmd->count != kind) return nullptr;
+        symbol = resolve_array(cmd);
+        if (!symbol) return nullptr;
+        found = 1;
+    }
+    const Array *array = static_cast<const Array *>(symbol->pointer);
+    return array && array->kind == 's' && array->dimensions == kind ? array : nullptr;
+}
+
+// oSTRCMP with `frees` 2: the left operand an element at the index held by
+// the variable right before it (`cmd2->prev`), checked here as oSTRATV
+// would have; the right one a variable or literal. 1 or 0, or -1 when the
+// element command has to run as itself (the stack as oSTRATV leaves it).
+FASTPATH_INLINE int element_at_variable_holds(const Op *op, double *v, int &d, int mirrored) {
+    Command *element = op->cmd2;
+    const Array *array = string_array(element, 1, const_cast<Op *>(op)->pushes);
+    double x = *number_slot(element->prev);
+    if (!array || !(x > -1.0 && x < array->bounds[0])) [[unlikely]] {
+        v[d++] = 0;
+        v[d++] = x;
+        write_back_list(v, d, mirrored, 1u << (d - 2));
+        current = element->prev;
+        return -1;
+    }
+    const char *left = element_text(array, static_cast<int>(x));
+    return texts_hold(op->mode, left, leaf_text(op->cmd)) ? 1 : 0;
+}
+
 // The comparison of oSTRCMP and oSTRBR, its operands taken off the values:
 // 1 when it holds, 0 when not, -1 when the right operand's element command
 // has to run as itself.
 FASTPATH_INLINE int test_texts(const Op *op, double *v, int &d, int mirrored) {
     int count = op->kind;
     const char *right;
+    if (op->frees == 2) [[likely]]
+        return element_at_variable_holds(op, v, d, mirrored);
     if (count == 0) {
         right = leaf_text(op->cmd);
     } else {
@@ -375,6 +417,13 @@ struct StringTestLowering {
             op.kind = indices;
             op.mode = static_cast<signed char>(relation_orders(relation));
             op.frees = test.slot ? 1 : 0;
+            if (!indices && test.slot && run.count == test.count + 1 && run.ops[run.count - 1].code == oSTRATV &&
+                run.ops[run.count - 1].cmd2 == test.left->prev) {
+                // A left element at a variable's index and a variable or
+                // literal: one operation (see element_at_variable_holds).
+                --run.count;
+                op.frees = 2;
+            }
             run.ops[run.count++] = op;
             run.depth = below - (test.slot ? 1 : 0) + 1;
             run.absorbed += 2;
