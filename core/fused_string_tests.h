@@ -13,7 +13,10 @@
 //            `frees` 1 an element whose offset lies below the right's
 //            indices, with `frees` 2 an element at the index held by the
 //            variable right before it (read here; the right operand is then
-//            a variable or literal); `mode` holds the orders its relation
+//            a variable or literal), with `frees` 3 an element whose `kind`
+//            indices lie on top (checked here; the right operand a variable
+//            or literal, `pops` 1 when its free entry is among the values);
+//            `mode` holds the orders its relation
 //            holds for (see relation_orders);
 //   oSTRBR   oSTRCMP right before a decision in a segment, deciding at once.
 //
@@ -231,14 +234,38 @@ FASTPATH_INLINE int element_at_variable_holds(const Op *op, double *v, int &d, i
     return texts_hold(op->mode, left, leaf_text(op->cmd)) ? 1 : 0;
 }
 
+// oSTRCMP with `frees` 3: the left operand an element whose `kind`
+// indices lie on top of the values (above its free entry when `pops` is
+// 1), checked here as oSTRAT would have; the right one a variable or
+// literal. 1 or 0 in place of the indices, or -1 when the element command
+// has to run as itself (the stack as oSTRAT leaves it).
+FASTPATH_INLINE int element_holds(const Op *op, double *v, int &d, int mirrored) {
+    Command *element = op->cmd2;
+    int count = op->kind;
+    const Array *array = string_array(element, count, const_cast<Op *>(op)->pushes);
+    long offset;
+    if (!array || !element_offset(array, v + d - count, count, offset)) [[unlikely]] {
+        if (!op->pops) {
+            for (int i = d; i > d - count; --i) v[i] = v[i - 1];
+            v[d - count] = 0;
+            ++d;
+        }
+        write_back_list(v, d, mirrored, 1u << (d - count - 1));
+        current = element->prev;
+        return -1;
+    }
+    d -= count + op->pops;
+    return texts_hold(op->mode, element_text(array, offset), leaf_text(op->cmd)) ? 1 : 0;
+}
+
 // The comparison of oSTRCMP and oSTRBR, its operands taken off the values:
 // 1 when it holds, 0 when not, -1 when the right operand's element command
 // has to run as itself.
 FASTPATH_INLINE int test_texts(const Op *op, double *v, int &d, int mirrored) {
     int count = op->kind;
     const char *right;
-    if (op->frees == 2) [[likely]]
-        return element_at_variable_holds(op, v, d, mirrored);
+    if (op->frees >= 2) [[likely]]
+        return op->frees == 2 ? element_at_variable_holds(op, v, d, mirrored) : element_holds(op, v, d, mirrored);
     if (count == 0) {
         right = leaf_text(op->cmd);
     } else {
@@ -423,6 +450,14 @@ struct StringTestLowering {
                 // literal: one operation (see element_at_variable_holds).
                 --run.count;
                 op.frees = 2;
+            } else if (!indices && test.slot && run.ops[run.count - 1].code == oSTRAT &&
+                       run.ops[run.count - 1].cmd == test.left) {
+                // Any other left element and a variable or literal: the
+                // same, its indices read off the values (see element_holds).
+                const Op &left = run.ops[--run.count];
+                op.frees = 3;
+                op.kind = left.kind;
+                op.pops = left.mode;
             }
             run.ops[run.count++] = op;
             run.depth = below - (test.slot ? 1 : 0) + 1;
