@@ -147,7 +147,12 @@ namespace fastpath {
     X(oSWITCHS)  /* a switch on the text variable `cmd`, entered at its case test `last` */      \
     /* Frame slots where the trace cannot be switched on: */                                     \
     X(oVFN) /* oVF without keeping `seen` (nothing reads it) */                                  \
-    X(oEND) /* end of the operations */
+    /* String comparisons read where the texts lie (fused_string_tests.h): */                    \
+    X(oSTRAT)  /* the left operand's string element: its offset in place of its indices */       \
+    X(oSTRATV) /* oSTRAT at the index held by the variable of `cmd2` */                          \
+    X(oSTRCMP) /* compares two string operands (`mode` the orders that hold), to 1 or 0 */       \
+    X(oSTRBR)  /* oSTRCMP deciding at once, in a segment (as oBRANCH; `last` the decision) */    \
+    X(oEND)    /* end of the operations */
 
 enum OpCode : unsigned char {
 #define AS_CODE(name) name,

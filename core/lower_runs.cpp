@@ -4,6 +4,7 @@
 // subroutines run as sequences, cases of a switch and string appends.
 #include "case_table.h"
 #include "fused.h"
+#include "fused_string_tests.h"
 
 namespace fastpath {
 
@@ -99,6 +100,7 @@ void execute_plain(Command *cmd) {
         case cPUSHDBL: pushdbl(cmd); break;
         case cPUSHDBLSYM: pushdblsym(cmd); break;
         case cPUSHSTRSYM: pushstrsym(cmd); break;
+        case cPUSHSTR: pushstr(cmd); break;
         case cPOPDBLSYM: popdblsym(cmd); break;
         case cDBLADD:
         case cDBLMIN:
@@ -332,6 +334,10 @@ public:
     void collect(Command *first) {
         Command *cmd = first;
         while (cmd && cmd != cmdhead && count < MAX_OPS - 2) {
+            if (int step = StringTestLowering::step(*this, cmd)) {
+                if (step == StringTestLowering::sSTOP) break;
+                continue;
+            }
             if (short_at >= 0 && cmd->type == cLABEL) {
                 if (!close_short_cut(cmd)) break;
                 continue;
@@ -358,6 +364,9 @@ public:
     Command *last = nullptr;
 
 private:
+    // String comparisons in the run (fused_string_tests.h).
+    friend struct StringTestLowering;
+    StringTest string_test;
     // An index list (from its free entry to its array command) joins the run
     // whole or not at all: the state before its free entry is kept to go
     // back to. Depths can be negative (numbers preloaded from below), so "no
@@ -625,6 +634,7 @@ private:
     // The end of the run at `cmd`: a numeric return after it joins; a run
     // that ended inside an index list or a short cut goes back to before it.
     void finish(Command *cmd) {
+        if (StringTestLowering::abandon(*this)) cmd = nullptr;
         if (free_at == NO_LIST && short_at < 0 && cmd && cmd != cmdhead && count > 0 && count < MAX_OPS - 2 &&
             !ends_run(ops[count - 1].code))
             if (Command *done = numeric_return(cmd)) {
@@ -858,11 +868,16 @@ Command *build_run(Command *first) {
         first->next->type == cSWITCH_COMPARE)
         if (Command *after = build_case(first)) return after;
     if (first->type != cPOPDBLSYM && in_sequence(first->type)) return build_sequence(first);
-    if (first->type == cPUSHSTRSYM) return build_append(first);
+    if (first->type == cPUSHSTRSYM) {
+        Command *after = build_append(first);
+        if (first->type == cFUSED) return after;
+        // Else it may start a string comparison (the run is made below).
+    }
     Op ops[MAX_OPS];
     int count, depth, lowest, absorbed;
     Command *last;
     collect(first, ops, count, depth, lowest, absorbed, last);
+    if (first->type == cPUSHSTRSYM && absorbed < 2) return first->next;
     if (absorbed < 2 && leads_sequence(first->type) && first->next != cmdhead && in_sequence(first->next->type) &&
         first->next->type != cPOPDBLSYM)
         return build_sequence(first);

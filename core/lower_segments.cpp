@@ -2,6 +2,7 @@
 // between them that only steer, laid out as one array of operations, and
 // runs joined to the run after them.
 #include "fused.h"
+#include "fused_string_tests.h"
 #include "fused_switch.h"
 
 namespace fastpath {
@@ -267,6 +268,7 @@ bool SegmentBuilder::lower_ending(Op &op, const Fused *fused, int i, int at) {
         op.k = ops[--count].k;
     }
     if (op.code == oLOOP || op.code == oLOOPK) take_operands(op, fused, ops, count, at, i);
+    if (op.code == oBRANCH && i > 0 && !skipped_to(fused, i) && decides_string_test(ops[count - 1], op)) return true;
     if (op.code == oBRANCH && i > 0 && branch_form(ops[count - 1].code) >= 0 && !skipped_to(fused, i)) {
         fold_comparison(op, fused, i, at);
         return true;
@@ -348,7 +350,7 @@ void SegmentBuilder::resolve_ways(const Segment *segment) {
             resolve_switch(op, segment, ops);
             continue;
         }
-        if (op.code != oBRANCH && !is_pass(op.code) && branch_form(op.code) != -2) continue;
+        if (op.code != oBRANCH && !is_pass(op.code) && branch_form(op.code) != -2 && op.code != oSTRBR) continue;
         Command *decide = op.last;
         Command *jump_cmd = decide->next;
         int at = jump_cmd && jump_cmd != cmdhead ? find_entry(segment, jump_cmd->next) : -1;

@@ -13,6 +13,7 @@
 #include "fused_dispatch.h"
 #include "fused_elements.h"
 #include "fused_loops.h"
+#include "fused_string_tests.h"
 #include "fused_switch.h"
 
 namespace fastpath {
@@ -491,6 +492,30 @@ L_oMARK:
     // Or a switch's mark (`mode` 1).
     mirrored = mark_first_pass(v, d, mirrored, stFOR_FIRST_PASS + op->mode * (stSWITCH_MARK - stFOR_FIRST_PASS));
     NEXT;
+    // String comparisons.
+L_oSTRAT:
+    d = string_at(op, v, d, mirrored);
+    if (d < 0) [[unlikely]]
+        return;
+    NEXT;
+L_oSTRATV:
+    d = string_at_variable(op, v, d, mirrored);
+    if (d < 0) [[unlikely]]
+        return;
+    NEXT;
+L_oSTRCMP:
+    d = string_compare(op, v, d, mirrored);
+    if (d < 0) [[unlikely]]
+        return;
+    NEXT;
+L_oSTRBR : {
+    int decided = string_decide(op, v, d, mirrored);
+    if (decided < 0) [[unlikely]]
+        return;
+    d = decided >> 1;
+    if (decided & 1) goto taken;
+    NEXT;
+}
     // Switches and sequences inside segments (the selector and a
     // sequence's values lie on the real stack there).
 L_oSEQ : {
