@@ -4,6 +4,7 @@
 // subroutines run as sequences, cases of a switch and string appends.
 #include "case_table.h"
 #include "fused.h"
+#include "fused_string_stores.h"
 
 namespace fastpath {
 
@@ -327,11 +328,19 @@ bool all_stay(const Op *op, const Op *end) {
 // absorbed and the last of them.
 class RunCollector {
 public:
-    RunCollector(Op *ops) : ops(ops) {}
+    RunCollector(Op *ops, Command *stop = nullptr) : ops(ops), stop(stop) {}
 
     void collect(Command *first) {
         Command *cmd = first;
-        while (cmd && cmd != cmdhead && count < MAX_OPS - 2) {
+        while (cmd && cmd != cmdhead && cmd != stop && count < MAX_OPS - 2) {
+            if (lists == 0 && short_at < 0 && may_start_string_store(cmd->type))
+                if (Command *store = lower_string_store(cmd, ops, count, MAX_OPS - 2,
+                                                        MAX_DEPTH - MAX_PRELOAD - 2 - depth, absorbed)) {
+                    // A string assignment: one operation that leaves no number.
+                    last = store;
+                    cmd = store->next;
+                    continue;
+                }
             if (short_at >= 0 && cmd->type == cLABEL) {
                 if (!close_short_cut(cmd)) break;
                 continue;
@@ -354,6 +363,7 @@ public:
     }
 
     Op *ops;
+    Command *stop;  // where the run ends at the latest (null: wherever it must)
     int count = 0, depth = 0, lowest = 0, absorbed = 0;
     Command *last = nullptr;
 
@@ -679,6 +689,15 @@ void collect(Command *first, Op *ops, int &count, int &depth, int &lowest, int &
     last = run.last;
 }
 
+void collect_until(Command *first, Command *stop, Op *ops, int &count, int &depth, int &lowest, Command *&last) {
+    RunCollector run(ops, stop);
+    run.collect(first);
+    count = run.count;
+    depth = run.depth;
+    lowest = run.lowest;
+    last = run.last;
+}
+
 Command *build_append(Command *first);
 
 // The case test whose constant is pushed by `value` and which starts a
@@ -858,11 +877,11 @@ Command *build_run(Command *first) {
         first->next->type == cSWITCH_COMPARE)
         if (Command *after = build_case(first)) return after;
     if (first->type != cPOPDBLSYM && in_sequence(first->type)) return build_sequence(first);
-    if (first->type == cPUSHSTRSYM) return build_append(first);
     Op ops[MAX_OPS];
     int count, depth, lowest, absorbed;
     Command *last;
     collect(first, ops, count, depth, lowest, absorbed, last);
+    if (first->type == cPUSHSTRSYM && absorbed == 0) return build_append(first);
     if (absorbed < 2 && leads_sequence(first->type) && first->next != cmdhead && in_sequence(first->next->type) &&
         first->next->type != cPOPDBLSYM)
         return build_sequence(first);

@@ -13,6 +13,7 @@
 #include "fused_dispatch.h"
 #include "fused_elements.h"
 #include "fused_loops.h"
+#include "fused_string_stores.h"
 
 namespace fastpath {
 
@@ -468,6 +469,12 @@ L_oMARK:
     // Or a switch's mark (`mode` 1).
     mirrored = mark_first_pass(v, d, mirrored, stFOR_FIRST_PASS + op->mode * (stSWITCH_MARK - stFOR_FIRST_PASS));
     NEXT;
+L_oSTRSTORE:
+    // A string assignment; anything unusual runs it the plain way.
+    if (store_string(op, v, d)) [[likely]]
+        NEXT;
+    leave_string_store(op, v, d, mirrored);
+    return;
 L_oEND:
 #undef NEXT
 #undef BUDGET
