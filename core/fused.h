@@ -23,125 +23,125 @@ namespace fastpath {
 
 // The operations in the order of their codes; the dispatch table of the
 // evaluator is made from the same list.
-#define FUSED_OPERATIONS(X)                                                                          \
-    X(oK)  /* push constant */                                                                       \
-    X(oV)  /* push variable */                                                                       \
-    X(oST) /* pop into variable */                                                                   \
-    X(oADD)                                                                                          \
-    X(oSUB)                                                                                          \
-    X(oMUL)                                                                                          \
-    X(oDIV)                                                                                          \
-    X(oPOW)                                                                                          \
-    X(oNEG)                                                                                          \
-    X(oLT)                                                                                           \
-    X(oGT)                                                                                           \
-    X(oLE)                                                                                           \
-    X(oGE)                                                                                           \
-    X(oEQ)                                                                                           \
-    X(oNE)                                                                                           \
-    X(oAND)                                                                                          \
-    X(oOR)                                                                                           \
-    X(oNOT)                                                                                          \
-    X(oFN)       /* numeric built-in function computed here */                                       \
-    X(oFORCHECK) /* for-loop bounds check */                                                         \
-    X(oCALL)     /* any other command: run its own executor on the real stack */                     \
-    X(oFREE)     /* the free entry that starts an index list */                                      \
-    X(oARRAY)    /* element of a numeric array: read (mode 0) or assign (mode 1) */                  \
-    X(oGOTO)     /* a goto, ends the run */                                                          \
-    X(oMOD)      /* mod(x, y) */                                                                     \
-    X(oFORLOOP)  /* the next pass of a for loop, ends the run */                                     \
-    X(oDECIDE)   /* ends the run */                                                                  \
-    X(oSHORT)    /* and/or short cut, ends the run */                                                \
-    /* operand folded into the operation */                                                          \
-    X(oADDK)                                                                                         \
-    X(oSUBK)                                                                                         \
-    X(oMULK)                                                                                         \
-    X(oADDV)                                                                                         \
-    X(oSUBV)                                                                                         \
-    X(oMULV)                                                                                         \
-    X(oLTK)                                                                                          \
-    X(oGTK)                                                                                          \
-    X(oLEK)                                                                                          \
-    X(oGEK)                                                                                          \
-    X(oEQK)                                                                                          \
-    X(oNEK)                                                                                          \
-    X(oDIVK)   /* division by a constant that is not zero */                                         \
-    X(oLEAVE)  /* end of a run joined to another: the run loop goes on after it */                   \
-    X(oSKIPIF) /* and/or short cut within the run: skips the right operand */                        \
-    /* The forms of a segment (runs laid out with the commands between them): */                     \
-    X(oJUMP)   /* a goto, break or continue; `cmd2` the target `to` was found for */                 \
-    X(oBRANCH) /* a decision: the goto after it when false, `to` when true */                        \
-    X(oLOOP)   /* a for loop's next pass: `to` when it goes on */                                    \
-    X(oMARK)   /* first-pass mark of a for loop (RESETSKIPONCE), `mode` 1 a switch's */              \
-    /* Elements of a one-dimensional numeric array (`kind` 1, `mode` as oARRAY): */                  \
-    X(oAGET1) /* read, the index on the stack above the free entry */                                \
-    X(oASET1) /* assign, the index and the value on the stack */                                     \
-    X(oAGETV) /* read at the index in the variable of `cmd2` (free entry and index folded in) */     \
-    X(oAGETX) /* read, the index on the stack without the free entry */                              \
-    X(oASETX) /* assign, the index and the value on the stack without the free entry */              \
-    /* A comparison and the decision after it, in a segment (as oBRANCH). */                         \
-    X(oBLT)                                                                                          \
-    X(oBGT)                                                                                          \
-    X(oBLE)                                                                                          \
-    X(oBGE)                                                                                          \
-    X(oBEQ)                                                                                          \
-    X(oBNE)                                                                                          \
-    X(oBLTK)                                                                                         \
-    X(oBGTK)                                                                                         \
-    X(oBLEK)                                                                                         \
-    X(oBGEK)                                                                                         \
-    X(oBEQK)                                                                                         \
-    X(oBNEK)                                                                                         \
-    /* a variable compared with a constant and decided on: `cmd` the variable */                     \
-    X(oBVLTK)                                                                                        \
-    X(oBVGTK)                                                                                        \
-    X(oBVLEK)                                                                                        \
-    X(oBVGEK)                                                                                        \
-    X(oBVEQK)                                                                                        \
-    X(oBVNEK)                                                                                        \
-    X(oGO)     /* a resolved jump of a segment: goes on at `to` */                                   \
-    X(oLOOPK)  /* oLOOP with a constant step `k` */                                                  \
-    X(oASETVK) /* assign the constant `k` at the index in the variable of `cmd2` */                  \
-    X(oMODK)   /* mod(x, k) */                                                                       \
-    /* push b op k and b op c: `cmd` b, `k` or `cmd2` c */                                           \
-    X(oPADDK)                                                                                        \
-    X(oPSUBK)                                                                                        \
-    X(oPMULK)                                                                                        \
-    X(oPDIVK)                                                                                        \
-    X(oPADDV)                                                                                        \
-    X(oPSUBV)                                                                                        \
-    X(oPMULV)                                                                                        \
-    X(oPMODK)                                                                                        \
-    /* a = b op k and a = b op c: `cmd` b, `k` or `cmd2` c, `last` the store into a */               \
-    X(oSADDK)                                                                                        \
-    X(oSSUBK)                                                                                        \
-    X(oSMULK)                                                                                        \
-    X(oSDIVK)                                                                                        \
-    X(oSADDV)                                                                                        \
-    X(oSSUBV)                                                                                        \
-    X(oSMULV)                                                                                        \
-    X(oSMODK)                                                                                        \
-    X(oVF)      /* push a subroutine local: `kind` its frame slot */                                 \
-    X(oOUT)     /* a resolved goto of a segment to `cmd2` outside it */                              \
-    X(oUCALL)   /* call of a subroutine with the numbers above the free entry (`mode` 1: no free     \
-                   entry below them), ends the run */                                                \
-    X(oRETURN)  /* return of the number on top from a subroutine, ends the run */                    \
-    X(oFOR1)    /* oLOOP whose step is a variable, taken from the pass (`pass`) */                   \
-    X(oFOR2)    /* oLOOP whose limit and step are taken from the pass */                             \
-    X(oFOR3)    /* oLOOP whose start, limit and step are taken from the pass */                      \
-    X(oFORUP2)  /* oFOR2 with a constant step above zero */                                          \
-    X(oFORUP3)  /* oFOR3 with a constant step above zero */                                          \
-    X(oFORKV)   /* oFORUP3 from a constant to a variable */                                          \
-    X(oFORSET)  /* oFOR2 or oFOR3 whose body is one oASETVK: runs the loop itself */                 \
-    X(oFORSCAN) /* oFOR3 whose body decides on an element: runs the loop */                          \
-    X(oSWITCH)  /* the number on top enters a switch at its case test `last`; ends the run */        \
-    X(oON)      /* the number on top chooses from the on-list of `cmd`; ends the run */              \
-    /* Elements of a two-dimensional numeric array (`mode` as oARRAY): */                            \
-    X(oAGET2) /* read, the indices on the stack without the free entry */                            \
-    X(oASET2) /* assign, the indices and the value on the stack without the free entry */            \
-    /* String assignments: texts copied straight into the target (fused_string_stores.cpp): */       \
-    X(oSTRSTORE) /* a string assignment of `strings`, its numbers on top; `cmd` its first command */ \
-    X(oEND)      /* end of the operations */
+#define FUSED_OPERATIONS(X)                                                                      \
+    X(oK)  /* push constant */                                                                   \
+    X(oV)  /* push variable */                                                                   \
+    X(oST) /* pop into variable */                                                               \
+    X(oADD)                                                                                      \
+    X(oSUB)                                                                                      \
+    X(oMUL)                                                                                      \
+    X(oDIV)                                                                                      \
+    X(oPOW)                                                                                      \
+    X(oNEG)                                                                                      \
+    X(oLT)                                                                                       \
+    X(oGT)                                                                                       \
+    X(oLE)                                                                                       \
+    X(oGE)                                                                                       \
+    X(oEQ)                                                                                       \
+    X(oNE)                                                                                       \
+    X(oAND)                                                                                      \
+    X(oOR)                                                                                       \
+    X(oNOT)                                                                                      \
+    X(oFN)       /* numeric built-in function computed here */                                   \
+    X(oFORCHECK) /* for-loop bounds check */                                                     \
+    X(oCALL)     /* any other command: run its own executor on the real stack */                 \
+    X(oFREE)     /* the free entry that starts an index list */                                  \
+    X(oARRAY)    /* element of a numeric array: read (mode 0) or assign (mode 1) */              \
+    X(oGOTO)     /* a goto, ends the run */                                                      \
+    X(oMOD)      /* mod(x, y) */                                                                 \
+    X(oFORLOOP)  /* the next pass of a for loop, ends the run */                                 \
+    X(oDECIDE)   /* ends the run */                                                              \
+    X(oSHORT)    /* and/or short cut, ends the run */                                            \
+    /* operand folded into the operation */                                                      \
+    X(oADDK)                                                                                     \
+    X(oSUBK)                                                                                     \
+    X(oMULK)                                                                                     \
+    X(oADDV)                                                                                     \
+    X(oSUBV)                                                                                     \
+    X(oMULV)                                                                                     \
+    X(oLTK)                                                                                      \
+    X(oGTK)                                                                                      \
+    X(oLEK)                                                                                      \
+    X(oGEK)                                                                                      \
+    X(oEQK)                                                                                      \
+    X(oNEK)                                                                                      \
+    X(oDIVK)   /* division by a constant that is not zero */                                     \
+    X(oLEAVE)  /* end of a run joined to another: the run loop goes on after it */               \
+    X(oSKIPIF) /* and/or short cut within the run: skips the right operand */                    \
+    /* The forms of a segment (runs laid out with the commands between them): */                 \
+    X(oJUMP)   /* a goto, break or continue; `cmd2` the target `to` was found for */             \
+    X(oBRANCH) /* a decision: the goto after it when false, `to` when true */                    \
+    X(oLOOP)   /* a for loop's next pass: `to` when it goes on */                                \
+    X(oMARK)   /* first-pass mark of a for loop (RESETSKIPONCE), `mode` 1 a switch's */          \
+    /* Elements of a one-dimensional numeric array (`kind` 1, `mode` as oARRAY): */              \
+    X(oAGET1) /* read, the index on the stack above the free entry */                            \
+    X(oASET1) /* assign, the index and the value on the stack */                                 \
+    X(oAGETV) /* read at the index in the variable of `cmd2` (free entry and index folded in) */ \
+    X(oAGETX) /* read, the index on the stack without the free entry */                          \
+    X(oASETX) /* assign, the index and the value on the stack without the free entry */          \
+    /* A comparison and the decision after it, in a segment (as oBRANCH). */                     \
+    X(oBLT)                                                                                      \
+    X(oBGT)                                                                                      \
+    X(oBLE)                                                                                      \
+    X(oBGE)                                                                                      \
+    X(oBEQ)                                                                                      \
+    X(oBNE)                                                                                      \
+    X(oBLTK)                                                                                     \
+    X(oBGTK)                                                                                     \
+    X(oBLEK)                                                                                     \
+    X(oBGEK)                                                                                     \
+    X(oBEQK)                                                                                     \
+    X(oBNEK)                                                                                     \
+    /* a variable compared with a constant and decided on: `cmd` the variable */                 \
+    X(oBVLTK)                                                                                    \
+    X(oBVGTK)                                                                                    \
+    X(oBVLEK)                                                                                    \
+    X(oBVGEK)                                                                                    \
+    X(oBVEQK)                                                                                    \
+    X(oBVNEK)                                                                                    \
+    X(oGO)     /* a resolved jump of a segment: goes on at `to` */                               \
+    X(oLOOPK)  /* oLOOP with a constant step `k` */                                              \
+    X(oASETVK) /* assign the constant `k` at the index in the variable of `cmd2` */              \
+    X(oMODK)   /* mod(x, k) */                                                                   \
+    /* push b op k and b op c: `cmd` b, `k` or `cmd2` c */                                       \
+    X(oPADDK)                                                                                    \
+    X(oPSUBK)                                                                                    \
+    X(oPMULK)                                                                                    \
+    X(oPDIVK)                                                                                    \
+    X(oPADDV)                                                                                    \
+    X(oPSUBV)                                                                                    \
+    X(oPMULV)                                                                                    \
+    X(oPMODK)                                                                                    \
+    /* a = b op k and a = b op c: `cmd` b, `k` or `cmd2` c, `last` the store into a */           \
+    X(oSADDK)                                                                                    \
+    X(oSSUBK)                                                                                    \
+    X(oSMULK)                                                                                    \
+    X(oSDIVK)                                                                                    \
+    X(oSADDV)                                                                                    \
+    X(oSSUBV)                                                                                    \
+    X(oSMULV)                                                                                    \
+    X(oSMODK)                                                                                    \
+    X(oVF)      /* push a subroutine local: `kind` its frame slot */                             \
+    X(oOUT)     /* a resolved goto of a segment to `cmd2` outside it */                          \
+    X(oUCALL)   /* call of a subroutine with the numbers above the free entry (`mode` 1: no free \
+                   entry below them), ends the run */                                            \
+    X(oRETURN)  /* return of the number on top from a subroutine, ends the run */                \
+    X(oFOR1)    /* oLOOP whose step is a variable, taken from the pass (`pass`) */               \
+    X(oFOR2)    /* oLOOP whose limit and step are taken from the pass */                         \
+    X(oFOR3)    /* oLOOP whose start, limit and step are taken from the pass */                  \
+    X(oFORUP2)  /* oFOR2 with a constant step above zero */                                      \
+    X(oFORUP3)  /* oFOR3 with a constant step above zero */                                      \
+    X(oFORKV)   /* oFORUP3 from a constant to a variable */                                      \
+    X(oFORSET)  /* oFOR2 or oFOR3 whose body is one oASETVK: runs the loop itself */             \
+    X(oFORSCAN) /* oFOR3 whose body decides on an element: runs the loop */                      \
+    X(oSWITCH)  /* the number on top enters a switch at its case test `last`; ends the run */    \
+    X(oON)      /* the number on top chooses from the on-list of `cmd`; ends the run */          \
+    /* Elements of a two-dimensional numeric array (`mode` as oARRAY): */                        \
+    X(oAGET2) /* read, the indices on the stack without the free entry */                        \
+    X(oASET2) /* assign, the indices and the value on the stack without the free entry */        \
+    /* String assignments: the text copied straight into the target: */                          \
+    X(oSSET) /* of `strings`, its numbers on top; `cmd` its first command */                     \
+    X(oEND)  /* end of the operations */
 
 enum OpCode : unsigned char {
 #define AS_CODE(name) name,
@@ -171,7 +171,7 @@ struct Op {
         double k;        // constant of oK and the ...K forms
         unsigned frees;  // element reads: the free entries of the index lists around them, as bits
                          // of the positions of the run's values (for a bail-out; a store lies in none)
-        const struct StringStore *strings;  // oSTRSTORE: its target and operands
+        const struct StringStore *strings;  // oSSET: its target and operands
     };
     Command *cmd;   // the command (its variable for oV, oST and ...V)
     Command *last;  // last command the op stands for (for errors and bail-outs)

@@ -229,7 +229,7 @@ Command *lower_string_store(Command *first, Op *ops, int &count, int op_room, in
     StringStore *kept = static_cast<StringStore *>(my_permanent(sizeof(StringStore)));
     *kept = store;
     Op op{};
-    op.code = oSTRSTORE;
+    op.code = oSSET;
     op.cmd = first;
     op.last = last;
     op.strings = kept;

@@ -38,7 +38,7 @@ inline bool may_start_string_store(int type) { return type == cPUSHFREE || type 
 // `value_room` values) and returns its last command; null otherwise.
 Command *lower_string_store(Command *first, Op *ops, int &count, int op_room, int value_room, int &absorbed);
 
-// oSTRSTORE: the assignment, its numbers taken from the top of `v`; false,
+// oSSET: the assignment, its numbers taken from the top of `v`; false,
 // with nothing changed, when anything is out of the ordinary (an index out
 // of range, an array not dimensioned yet or of another shape, chr$ of a
 // number it cannot convert).

@@ -469,7 +469,7 @@ L_oMARK:
     // Or a switch's mark (`mode` 1).
     mirrored = mark_first_pass(v, d, mirrored, stFOR_FIRST_PASS + op->mode * (stSWITCH_MARK - stFOR_FIRST_PASS));
     NEXT;
-L_oSTRSTORE:
+L_oSSET:
     // A string assignment; anything unusual runs it the plain way.
     if (store_string(op, v, d)) [[likely]]
         NEXT;
