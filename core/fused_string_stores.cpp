@@ -242,9 +242,8 @@ Command *lower_string_store(Command *first, Op *ops, int &count, int op_room, in
     return last;
 }
 
-bool store_string(const Op *op, const double *v, int &d) {
+bool store_string(const Op *op, const double *at) {
     const StringStore *store = op->strings;
-    const double *at = v + d - store->values;
     const double *numbers = at + store->target_indices;
     const char *texts[MAX_PIECES];
     size_t lengths[MAX_PIECES];
@@ -296,7 +295,6 @@ bool store_string(const Op *op, const double *v, int &d) {
         store->target_indices ? element_slot(store->target, 3, at, store->target_indices) : string_slot(store->target);
     if (!slot) [[unlikely]]
         return false;
-    d -= store->values;
     char *old = *slot;
     // Whether an operand after the first one reads the target's own text.
     bool aliased = false;

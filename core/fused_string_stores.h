@@ -38,11 +38,11 @@ inline bool may_start_string_store(int type) { return type == cPUSHFREE || type 
 // `value_room` values) and returns its last command; null otherwise.
 Command *lower_string_store(Command *first, Op *ops, int &count, int op_room, int value_room, int &absorbed);
 
-// oSSET: the assignment, its numbers taken from the top of `v`; false,
+// oSSET: the assignment, its numbers at `at` (the target's indices first); false,
 // with nothing changed, when anything is out of the ordinary (an index out
 // of range, an array not dimensioned yet or of another shape, chr$ of a
 // number it cannot convert).
-bool store_string(const Op *op, const double *v, int &d);
+bool store_string(const Op *op, const double *at);
 
 // The plain commands take the statement from its start: the values before it
 // go back to the real stack and `current` is set so that the run loop runs

@@ -471,8 +471,10 @@ L_oMARK:
     NEXT;
 L_oSSET:
     // A string assignment; anything unusual runs it the plain way.
-    if (store_string(op, v, d)) [[likely]]
+    if (store_string(op, v + d - op->strings->values)) [[likely]] {
+        d -= op->strings->values;
         NEXT;
+    }
     leave_string_store(op, v, d, mirrored);
     return;
 L_oEND:
