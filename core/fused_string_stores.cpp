@@ -242,8 +242,84 @@ Command *lower_string_store(Command *first, Op *ops, int &count, int op_room, in
     return last;
 }
 
+namespace {
+
+// The text and length of one operand (`chr` room for chr$'s character);
+// false when its command has to run as itself.
+FASTPATH_INLINE bool piece_text(const StringPiece &piece, const double *&numbers, char *chr, const char *&text,
+                                size_t &length) {
+    switch (piece.kind) {
+        case 'k':
+            text = piece.text;
+            length = piece.length;
+            return true;
+        case 'v': {
+            const char *own = *string_slot(piece.cmd);
+            text = own ? own : "";
+            length = strlen(text);
+            return true;
+        }
+        case 'e': {
+            char **slot = element_slot(piece.cmd, 2, numbers, piece.indices);
+            if (!slot) [[unlikely]]
+                return false;
+            numbers += piece.indices;
+            text = *slot ? *slot : "";
+            length = strlen(text);
+            return true;
+        }
+        default: {
+            // chr$: as the function converts, or it reports.
+            double x = *numbers++;
+            double k = maths::floor(x);
+            if (!(k >= 0 && k <= 255)) [[unlikely]]
+                return false;
+            chr[0] = static_cast<char>(static_cast<int>(k));
+            chr[1] = '\0';
+            text = chr;
+            length = k != 0 ? 1 : 0;
+            return true;
+        }
+    }
+}
+
+FASTPATH_INLINE char **target_slot(const StringStore *store, const double *at) {
+    return store->target_indices ? element_slot(store->target, 3, at, store->target_indices)
+                                 : string_slot(store->target);
+}
+
+// One operand: copied over the target's text when its block has room.
+FASTPATH_INLINE bool move_string(const Op *op, const double *at) {
+    const StringStore *store = op->strings;
+    const double *numbers = at + store->target_indices;
+    char chr[2];
+    const char *text;
+    size_t length;
+    if (!piece_text(store->pieces[0], numbers, chr, text, length)) [[unlikely]]
+        return false;
+    char **slot = target_slot(store, at);
+    if (!slot) [[unlikely]]
+        return false;
+    char *old = *slot;
+    if (old == text) return true;  // the same text (a$ = a$)
+    if (old && length < my_block_room(old)) {
+        memcpy(old, text, length + 1);
+        return true;
+    }
+    current = op->last;  // a failing allocation is reported at the statement
+    char *copy = static_cast<char *>(my_malloc(length + 1));
+    memcpy(copy, text, length);
+    copy[length] = '\0';
+    *slot = copy;
+    if (old) drop_text(old);
+    return true;
+}
+
+}  // namespace
+
 bool store_string(const Op *op, const double *at) {
     const StringStore *store = op->strings;
+    if (store->count == 1) return move_string(op, at);
     const double *numbers = at + store->target_indices;
     const char *texts[MAX_PIECES];
     size_t lengths[MAX_PIECES];
@@ -251,48 +327,11 @@ bool store_string(const Op *op, const double *at) {
     size_t total = 0;
     int count = store->count;
     for (int i = 0; i < count; ++i) {
-        const StringPiece &piece = store->pieces[i];
-        const char *text;
-        size_t length;
-        switch (piece.kind) {
-            case 'k':
-                text = piece.text;
-                length = piece.length;
-                break;
-            case 'v': {
-                const char *own = *string_slot(piece.cmd);
-                text = own ? own : "";
-                length = strlen(text);
-                break;
-            }
-            case 'e': {
-                char **slot = element_slot(piece.cmd, 2, numbers, piece.indices);
-                if (!slot) [[unlikely]]
-                    return false;
-                numbers += piece.indices;
-                text = *slot ? *slot : "";
-                length = strlen(text);
-                break;
-            }
-            default: {
-                // chr$: as the function converts, or it reports.
-                double x = *numbers++;
-                double k = maths::floor(x);
-                if (!(k >= 0 && k <= 255)) [[unlikely]]
-                    return false;
-                chars[i][0] = static_cast<char>(static_cast<int>(k));
-                chars[i][1] = '\0';
-                text = chars[i];
-                length = k != 0 ? 1 : 0;
-                break;
-            }
-        }
-        texts[i] = text;
-        lengths[i] = length;
-        total += length;
+        if (!piece_text(store->pieces[i], numbers, chars[i], texts[i], lengths[i])) [[unlikely]]
+            return false;
+        total += lengths[i];
     }
-    char **slot =
-        store->target_indices ? element_slot(store->target, 3, at, store->target_indices) : string_slot(store->target);
+    char **slot = target_slot(store, at);
     if (!slot) [[unlikely]]
         return false;
     char *old = *slot;
