@@ -55,7 +55,18 @@ public:
         store.first = first;
         Command *cmd = first;
         bool element_target = false;
-        if (first->type == cPUSHFREE) {
+        int strings = 0;
+        if (first->type == cFUNCTION) {
+            // chr$ of the number already on top: the first operand.
+            StringPiece &piece = store.pieces[store.count++];
+            piece = StringPiece{};
+            piece.cmd = first;
+            piece.kind = 'c';
+            piece.indices = 1;
+            store.kept = 1;
+            strings = 1;
+            cmd = first->next;
+        } else if (first->type == cPUSHFREE) {
             int values;
             Command *stop = numeric_span(first->next, values);
             if (!string_element_read(stop, values)) {
@@ -69,7 +80,6 @@ public:
                 cmd = stop;
             }
         }
-        int strings = 0;
         for (;;) {
             if (!cmd || cmd == cmdhead) return nullptr;
             if (strings == 1 && ends_store(cmd, element_target)) break;
@@ -84,6 +94,7 @@ public:
             ++strings;
         }
         store.target = cmd;
+        store.values = store.kept;
         for (int i = 0; i < span_count; ++i) store.values += spans[i].values;
         return cmd;
     }
@@ -207,8 +218,10 @@ FASTPATH_INLINE char **element_slot(Command *cmd, int mode, const double *at, in
 
 }  // namespace
 
-Command *lower_string_store(Command *first, Op *ops, int &count, int op_room, int value_room, int &absorbed) {
-    StoreParser parser;
+namespace {
+
+Command *lower_parsed(StoreParser &parser, Command *first, Op *ops, int &count, int op_room, int value_room,
+                      int &absorbed) {
     Command *last = parser.parse(first);
     if (!last) return nullptr;
     StringStore &store = parser.store;
@@ -240,6 +253,19 @@ Command *lower_string_store(Command *first, Op *ops, int &count, int op_room, in
         if (cmd == last) break;
     }
     return last;
+}
+
+}  // namespace
+
+Command *lower_string_store(Command *first, Op *ops, int &count, int op_room, int value_room, int &absorbed) {
+    StoreParser parser;
+    return lower_parsed(parser, first, ops, count, op_room, value_room, absorbed);
+}
+
+Command *lower_string_store_at_chr(Command *chr, Op *ops, int &count, int op_room, int value_room, int &absorbed) {
+    if (chr->type != cFUNCTION || chr->count != fCHR) return nullptr;
+    StoreParser parser;
+    return lower_parsed(parser, chr, ops, count, op_room, value_room, absorbed);
 }
 
 namespace {
@@ -375,7 +401,7 @@ bool store_string(const Op *op, const double *at) {
 }
 
 void leave_string_store(const Op *op, const double *v, int d, int mirrored) {
-    write_back(v, d - op->strings->values, mirrored);
+    write_back(v, d - op->strings->values + op->strings->kept, mirrored);
     Command *first = op->cmd;
     if (first->type != cFUSED) {
         current = first->prev;

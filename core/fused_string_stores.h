@@ -22,7 +22,8 @@ struct StringPiece {
 constexpr int MAX_PIECES = 8;
 
 struct StringStore {
-    Command *first;      // the statement's first command (where the plain way starts again)
+    Command *first;      // where the plain way starts again: the statement's first command, or chr$
+    int kept;            // values left for the plain way there: 1 for chr$ of the number before it
     Command *target;     // POPSTRSYM of the variable or DOARRAY storing the element
     int target_indices;  // 0 for a variable
     int values;          // numbers the statement leaves for the operation, the target's indices first
@@ -37,6 +38,9 @@ inline bool may_start_string_store(int type) { return type == cPUSHFREE || type 
 // numbers and the assignment to `ops` (within `op_room` operations and
 // `value_room` values) and returns its last command; null otherwise.
 Command *lower_string_store(Command *first, Op *ops, int &count, int op_room, int value_room, int &absorbed);
+// The same for an assignment to a variable whose first operand is chr$
+// (`chr`) of the number on top of the run's values.
+Command *lower_string_store_at_chr(Command *chr, Op *ops, int &count, int op_room, int value_room, int &absorbed);
 
 // oSSET: the assignment, its numbers at `at` (the target's indices first); false,
 // with nothing changed, when anything is out of the ordinary (an index out

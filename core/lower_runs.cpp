@@ -348,6 +348,15 @@ public:
             if (open_short_cut(cmd)) continue;
             int pops, pushes;
             bool ends;
+            if (lists == 0 && short_at < 0 && depth >= 1 && cmd->type == cFUNCTION && cmd->count == fCHR)
+                if (Command *store = lower_string_store_at_chr(cmd, ops, count, MAX_OPS - 2,
+                                                               MAX_DEPTH - MAX_PRELOAD - 2 - depth, absorbed)) {
+                    // chr$ of the number on top starts a string assignment.
+                    --depth;
+                    last = store;
+                    cmd = store->next;
+                    continue;
+                }
             if (!effect(cmd, pops, pushes, ends)) break;
             if (short_at >= 0 && ends) break;
             if (cmd->type == cFUNCTION_OR_ARRAY && names_subroutine(cmd->name)) {
