@@ -14,9 +14,9 @@ bool element_command(const Command *cmd) { return cmd->type == cDOARRAY || cmd->
 // The numbers from `from` on, as far as a numeric run could take them
 // without an index list of its own: returns the first command not taken, and
 // in `values` how many numbers they leave (-1 when they reach below where
-// they started).
-Command *numeric_span(Command *from, int &values) {
-    values = 0;
+// they started), in `peak` the most they hold at once.
+Command *numeric_span(Command *from, int &values, int &peak) {
+    values = peak = 0;
     Command *cmd = from;
     for (; cmd && cmd != cmdhead; cmd = cmd->next) {
         int pops, pushes;
@@ -27,6 +27,7 @@ Command *numeric_span(Command *from, int &values) {
             return cmd;
         }
         values += pushes - pops;
+        if (values > peak) peak = values;
     }
     return cmd;
 }
@@ -41,7 +42,7 @@ bool string_element_read(const Command *cmd, int indices) {
 // A stretch of commands whose numbers the run's own operations compute.
 struct Span {
     Command *from, *stop;
-    int values;
+    int values, peak;
 };
 
 // Recognises the commands of one statement.
@@ -67,14 +68,14 @@ public:
             strings = 1;
             cmd = first->next;
         } else if (first->type == cPUSHFREE) {
-            int values;
-            Command *stop = numeric_span(first->next, values);
+            int values, peak;
+            Command *stop = numeric_span(first->next, values, peak);
             if (!string_element_read(stop, values)) {
                 // The free entry of the target's index list.
                 if (values < 1 || values > MAX_DIMENSIONS || stop == first->next || !stop || stop == cmdhead ||
                     !may_start_string_store(stop->type))
                     return nullptr;
-                add_span(first->next, stop, values);
+                add_span(first->next, stop, values, peak);
                 store.target_indices = values;
                 element_target = true;
                 cmd = stop;
@@ -100,7 +101,9 @@ public:
     }
 
 private:
-    void add_span(Command *from, Command *stop, int values) { spans[span_count++] = Span{from, stop, values}; }
+    void add_span(Command *from, Command *stop, int values, int peak) {
+        spans[span_count++] = Span{from, stop, values, peak};
+    }
 
     static bool ends_store(const Command *cmd, bool element_target) {
         if (!cmd->name) return false;
@@ -126,10 +129,10 @@ private:
                 piece.kind = 'v';
                 break;
             case cPUSHFREE: {
-                int values;
-                Command *stop = numeric_span(cmd->next, values);
+                int values, peak;
+                Command *stop = numeric_span(cmd->next, values, peak);
                 if (stop == cmd->next || !string_element_read(stop, values)) return nullptr;
-                add_span(cmd->next, stop, values);
+                add_span(cmd->next, stop, values, peak);
                 piece.kind = 'e';
                 piece.cmd = stop;
                 piece.indices = values;
@@ -138,12 +141,12 @@ private:
             }
             default: {
                 if (!after_operand) return nullptr;
-                int values;
-                Command *stop = numeric_span(cmd, values);
+                int values, peak;
+                Command *stop = numeric_span(cmd, values, peak);
                 if (stop == cmd || values != 1 || !stop || stop == cmdhead || stop->type != cFUNCTION ||
                     stop->count != fCHR)
                     return nullptr;
-                add_span(cmd, stop, 1);
+                add_span(cmd, stop, 1, peak);
                 piece.kind = 'c';
                 piece.cmd = stop;
                 piece.indices = 1;
@@ -226,9 +229,12 @@ Command *lower_parsed(StoreParser &parser, Command *first, Op *ops, int &count, 
     if (!last) return nullptr;
     StringStore &store = parser.store;
     if (store.values > value_room || store.values > MAX_DEPTH / 2) return nullptr;
-    int at = count;
+    int at = count, held = store.kept;
     for (int i = 0; i < parser.span_count; ++i) {
         const Span &span = parser.spans[i];
+        // The numbers the run holds while it computes this span.
+        if (held + span.peak > value_room) return nullptr;
+        held += span.values;
         Op lowered[MAX_OPS];
         int n, depth, lowest;
         Command *end;
