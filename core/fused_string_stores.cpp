@@ -71,14 +71,26 @@ public:
             int values, peak;
             Command *stop = numeric_span(first->next, values, peak);
             if (!string_element_read(stop, values)) {
-                // The free entry of the target's index list.
-                if (values < 1 || values > MAX_DIMENSIONS || stop == first->next || !stop || stop == cmdhead ||
-                    !may_start_string_store(stop->type))
+                // The free entry of the target's index list, followed by an
+                // operand, or by the number of chr$ as the first operand.
+                bool chr = stop && stop != cmdhead && stop->type == cFUNCTION && stop->count == fCHR;
+                int indices = chr ? values - 1 : values;
+                if (indices < 1 || indices > MAX_DIMENSIONS || stop == first->next || !stop || stop == cmdhead ||
+                    (!chr && !may_start_string_store(stop->type)))
                     return nullptr;
                 add_span(first->next, stop, values, peak);
-                store.target_indices = values;
+                store.target_indices = indices;
                 element_target = true;
                 cmd = stop;
+                if (chr) {
+                    StringPiece &piece = store.pieces[store.count++];
+                    piece = StringPiece{};
+                    piece.cmd = stop;
+                    piece.kind = 'c';
+                    piece.indices = 1;
+                    strings = 1;
+                    cmd = stop->next;
+                }
             }
         }
         for (;;) {
