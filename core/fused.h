@@ -152,7 +152,9 @@ namespace fastpath {
     X(oSTRATV) /* oSTRAT at the index held by the variable of `cmd2` */                          \
     X(oSTRCMP) /* compares two string operands (`mode` the orders that hold), to 1 or 0 */       \
     X(oSTRBR)  /* oSTRCMP deciding at once, in a segment (as oBRANCH; `last` the decision) */    \
-    X(oEND)    /* end of the operations */
+    /* String assignments: the text copied straight into the target: */                          \
+    X(oSSET) /* of `strings`, its numbers on top; `cmd` its first command */                     \
+    X(oEND)  /* end of the operations */
 
 enum OpCode : unsigned char {
 #define AS_CODE(name) name,
@@ -182,6 +184,7 @@ struct Op {
         double k;        // constant of oK and the ...K forms
         unsigned frees;  // element reads: the free entries of the index lists around them, as bits
                          // of the positions of the run's values (for a bail-out; a store lies in none)
+        const struct StringStore *strings;  // oSSET: its target and operands
     };
     Command *cmd;   // the command (its variable for oV, oST and ...V)
     Command *last;  // last command the op stands for (for errors and bail-outs)
@@ -263,6 +266,10 @@ inline bool is_pass(int code) {
 // Lowering runs (lower_runs.cpp): makes the run that starts at `first`, if
 // any, and returns the command after it.
 Command *build_run(Command *first);
+// Gathers the numeric run from `first` up to (not including) `stop`.
+void collect_until(Command *first, Command *stop, Op *ops, int &count, int &depth, int &lowest, Command *&last);
+bool effect(const Command *cmd, int &pops, int &pushes, bool &ends);
+bool all_stay(const Op *op, const Op *end);
 // The type and operand of a command as compiled (a fused head keeps them).
 int own_type(const Command *cmd);
 const char *text_of(const Command *cmd);

@@ -4,6 +4,7 @@
 // subroutines run as sequences, cases of a switch and string appends.
 #include "case_table.h"
 #include "fused.h"
+#include "fused_string_stores.h"
 #include "fused_string_tests.h"
 
 namespace fastpath {
@@ -329,11 +330,19 @@ bool all_stay(const Op *op, const Op *end) {
 // absorbed and the last of them.
 class RunCollector {
 public:
-    RunCollector(Op *ops) : ops(ops) {}
+    RunCollector(Op *ops, Command *stop = nullptr) : ops(ops), stop(stop) {}
 
     void collect(Command *first) {
         Command *cmd = first;
-        while (cmd && cmd != cmdhead && count < MAX_OPS - 2) {
+        while (cmd && cmd != cmdhead && cmd != stop && count < MAX_OPS - 2) {
+            if (lists == 0 && short_at < 0 && may_start_string_store(cmd->type))
+                if (Command *store = lower_string_store(cmd, ops, count, MAX_OPS - 2,
+                                                        MAX_DEPTH - MAX_PRELOAD - 2 - depth, absorbed)) {
+                    // A string assignment: one operation that leaves no number.
+                    last = store;
+                    cmd = store->next;
+                    continue;
+                }
             if (int step = StringTestLowering::step(*this, cmd)) {
                 if (step == StringTestLowering::sSTOP) break;
                 continue;
@@ -345,6 +354,15 @@ public:
             if (open_short_cut(cmd)) continue;
             int pops, pushes;
             bool ends;
+            if (lists == 0 && short_at < 0 && depth >= 1 && cmd->type == cFUNCTION && cmd->count == fCHR)
+                if (Command *store = lower_string_store_at_chr(cmd, ops, count, MAX_OPS - 2,
+                                                               MAX_DEPTH - MAX_PRELOAD - 2 - depth, absorbed)) {
+                    // chr$ of the number on top starts a string assignment.
+                    --depth;
+                    last = store;
+                    cmd = store->next;
+                    continue;
+                }
             if (!effect(cmd, pops, pushes, ends)) break;
             if (short_at >= 0 && ends) break;
             if (cmd->type == cFUNCTION_OR_ARRAY && names_subroutine(cmd->name)) {
@@ -360,6 +378,7 @@ public:
     }
 
     Op *ops;
+    Command *stop;  // where the run ends at the latest (null: wherever it must)
     int count = 0, depth = 0, lowest = 0, absorbed = 0;
     Command *last = nullptr;
 
@@ -689,6 +708,15 @@ void collect(Command *first, Op *ops, int &count, int &depth, int &lowest, int &
     last = run.last;
 }
 
+void collect_until(Command *first, Command *stop, Op *ops, int &count, int &depth, int &lowest, Command *&last) {
+    RunCollector run(ops, stop);
+    run.collect(first);
+    count = run.count;
+    depth = run.depth;
+    lowest = run.lowest;
+    last = run.last;
+}
+
 Command *build_append(Command *first);
 
 // The case test whose constant is pushed by `value` and which starts a
@@ -868,15 +896,13 @@ Command *build_run(Command *first) {
         first->next->type == cSWITCH_COMPARE)
         if (Command *after = build_case(first)) return after;
     if (first->type != cPOPDBLSYM && in_sequence(first->type)) return build_sequence(first);
-    if (first->type == cPUSHSTRSYM) {
-        Command *after = build_append(first);
-        if (first->type == cFUSED) return after;
-        // Else it may start a string comparison (the run is made below).
-    }
     Op ops[MAX_OPS];
     int count, depth, lowest, absorbed;
     Command *last;
     collect(first, ops, count, depth, lowest, absorbed, last);
+    // A text variable first: an assignment or a comparison made the run, else
+    // it may be an append.
+    if (first->type == cPUSHSTRSYM && absorbed == 0) return build_append(first);
     if (first->type == cPUSHSTRSYM && absorbed < 2) return first->next;
     if (absorbed < 2 && leads_sequence(first->type) && first->next != cmdhead && in_sequence(first->next->type) &&
         first->next->type != cPOPDBLSYM)

@@ -13,6 +13,7 @@
 #include "fused_dispatch.h"
 #include "fused_elements.h"
 #include "fused_loops.h"
+#include "fused_string_stores.h"
 #include "fused_string_tests.h"
 #include "fused_switch.h"
 
@@ -547,6 +548,14 @@ switch_in_segment : {
     op = resume.op;
     FOLLOW(resume.way);
 }
+L_oSSET:
+    // A string assignment; anything unusual runs it the plain way.
+    if (store_string(op, v + d - op->strings->values)) [[likely]] {
+        d -= op->strings->values;
+        NEXT;
+    }
+    leave_string_store(op, v, d, mirrored);
+    return;
 L_oEND:
 #undef NEXT
 #undef BUDGET
