@@ -78,6 +78,27 @@ inline long offset_of(const Array *array, double first, double last) {
 
 inline bool in_bounds(const Array *array, double x) { return x > -1.0 && x < array->bounds[0]; }
 
+// The offset of the element at the `count` indices `at` (in source order),
+// when each lies within its bound, truncated toward zero as doarray takes
+// it (NaN is never within).
+FASTPATH_INLINE bool element_offset(const Array *array, const double *at, int count, long &offset) {
+    if (count == 1) {
+        if (!in_bounds(array, at[0])) return false;
+        offset = static_cast<int>(at[0]);
+        return true;
+    }
+    long factor = 1;
+    offset = 0;
+    for (int i = 0; i < count; ++i) {
+        double x = at[count - 1 - i];
+        int bound = array->bounds[i];
+        if (!(x > -1.0 && x < bound)) return false;
+        offset += static_cast<long>(static_cast<int>(x)) * factor;
+        factor *= bound;
+    }
+    return true;
+}
+
 inline double *elements_of(const Array *array) { return static_cast<double *>(array->elements); }
 
 // oAGET1: the element at the index on top, in place of the free entry and it.
@@ -202,26 +223,15 @@ FASTPATH_INLINE bool any_element(const Op *op, double *v, int &d, int mirrored) 
         if (symbol) const_cast<Op *>(op)->pushes = 1;
     }
     Array *array = symbol ? static_cast<Array *>(symbol->pointer) : nullptr;
-    long offset = 0, factor = 1;
+    long offset = 0;
     bool fast = array && array->kind == 'd' && array->dimensions == indices;
     if (fast && indices == 2) {
         // The common case (a store of a value that reads elements) unrolled.
         double first = v[top - 1], last = v[top];
         fast = within_bounds(array, first, last);
         if (fast) offset = offset_of(array, first, last);
-    } else {
-        // An index within its bound, truncated toward zero as doarray takes
-        // it (NaN is never within).
-        for (int i = 0; fast && i < indices; ++i) {
-            double x = v[top - i];
-            int bound = array->bounds[i];
-            if (!(x > -1.0 && x < bound)) {
-                fast = false;
-                break;
-            }
-            offset += static_cast<long>(static_cast<int>(x)) * factor;
-            factor *= bound;
-        }
+    } else if (fast) {
+        fast = element_offset(array, v + top - indices + 1, indices, offset);
     }
     if (!fast) {
         // Not (yet) a plain numeric element: the command runs as

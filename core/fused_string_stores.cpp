@@ -3,6 +3,7 @@
 // lowered, and how the operation writes the text into its target.
 #include "fused_string_stores.h"
 
+#include "fused_elements.h"
 #include "fused_values.h"
 
 namespace fastpath {
@@ -184,23 +185,10 @@ bool quiet(const Op *ops, int count) {
 // The slot of the string element of `array` at the indices `at` (the first
 // one lowest), within the bounds as doarray takes them; null otherwise.
 FASTPATH_INLINE char **slot_within(const Array *array, const double *at, int indices) {
-    char **elements = static_cast<char **>(array->elements);
-    if (indices == 1) {
-        double x = at[0];
-        if (!(x > -1.0 && x < static_cast<double>(array->bounds[0]))) [[unlikely]]
-            return nullptr;
-        return elements + static_cast<int>(x);
-    }
-    long offset = 0, factor = 1;
-    for (int i = 0; i < indices; ++i) {
-        double x = at[indices - 1 - i];
-        int bound = array->bounds[i];
-        // Within range, truncated toward zero (NaN is never within).
-        if (!(x > -1.0 && x < static_cast<double>(bound))) return nullptr;
-        offset += static_cast<long>(static_cast<int>(x)) * factor;
-        factor *= bound;
-    }
-    return elements + offset;
+    long offset;
+    if (!element_offset(array, at, indices, offset)) [[unlikely]]
+        return nullptr;
+    return static_cast<char **>(array->elements) + offset;
 }
 
 FASTPATH_INLINE const Array *string_array(const Symbol *symbol, int indices) {

@@ -84,28 +84,6 @@ FASTPATH_INLINE const Array *string_array_of(const Op *op) {
     return array && array->kind == 's' && array->dimensions == op->kind ? array : nullptr;
 }
 
-// The offset of the element at the `count` indices `at` (in source order),
-// when each lies within its bound (truncated toward zero, as doarray takes
-// it; NaN is never within).
-FASTPATH_INLINE bool element_offset(const Array *array, const double *at, int count, long &offset) {
-    if (count == 1) {
-        double x = at[0];
-        if (!(x > -1.0 && x < array->bounds[0])) return false;
-        offset = static_cast<int>(x);
-        return true;
-    }
-    long factor = 1;
-    offset = 0;
-    for (int i = 0; i < count; ++i) {
-        double x = at[count - 1 - i];
-        int bound = array->bounds[i];
-        if (!(x > -1.0 && x < bound)) return false;
-        offset += static_cast<long>(static_cast<int>(x)) * factor;
-        factor *= bound;
-    }
-    return true;
-}
-
 inline const char *element_text(const Array *array, long offset) {
     const char *text = static_cast<char *const *>(array->elements)[offset];
     return text ? text : "";
