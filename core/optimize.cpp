@@ -51,6 +51,7 @@ using namespace fastpath;
 void optimize_program() {
     if (infolevel > NOTE || plain_engine) return;
     optimized = true;
+    lend_string_arguments();
     assign_frame_slots();
     link_array_parameters();
     for (Command *cmd = cmdroot; cmd && cmd != cmdhead;) {

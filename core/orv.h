@@ -331,6 +331,16 @@ void push_string_owned_n(char *text, size_t length);
 // A text no longer needed (my_malloc'd or null): kept as the spare block of
 // the node above the top, or freed.
 void drop_text(char *text);
+// A string variable's own text lent to the built-in function that reads it
+// next (see builtins/lent_arguments.cpp): the entry's `measured` is
+// &lent_text, which no text is, so its length is measured when asked for,
+// and the stack never releases the text as its own.
+extern const char lent_text;
+void push_lent_string(char *text);
+// `aux` of a PUSHSTRSYM and of the cFUNCTION it lends its text to.
+constexpr int LEND_TEXT = 'L';
+// Marks the string variables read by the built-in function right after them.
+void lend_string_arguments();
 // Turns a popped or top string entry into a number, its text dropped.
 void string_entry_to_number(StackEntry *entry, double value);
 Command *create_pushdbl(double value);
