@@ -122,16 +122,11 @@ double rinstr3(const char *s, const char *p, long long start) {
     return rinstr_from(s, p, from);
 }
 
-// A function of lent_arguments.cpp's list on a string variable's own text:
-// the entry is detached first (its node takes the result), the variable
-// keeps its text. The text is measured only as far as the function looks:
+// A function of lent_arguments.cpp's list on a string variable's own text
+// (the variable keeps it). The text is measured only as far as the function looks:
 // left$ and mid$ need to know only whether it reaches the end of their
 // span, so a slice near the start of a long text costs the slice.
-void lent_function(int kind, StackEntry **args) {
-    StackEntry *source = args[0];
-    const char *text = entry_text(source);
-    source->data = nullptr;
-    source->measured = nullptr;
+void lent_function(int kind, const char *text, StackEntry **args) {
     // The length, or `bound` where the text is at least that long.
     auto length_to = [text](long long bound) {
         return bound <= 0 ? 0LL : static_cast<long long>(strnlen(text, static_cast<size_t>(bound)));
@@ -227,10 +222,11 @@ void function(Command *cmd) {
     } else {
         for (int i = count - 1; i >= 0; --i) args[i] = pop(stSTRING_OR_NUMBER);
     }
-    if (cmd->aux == LEND_TEXT && args[0]->measured == &lent_text) {
-        lent_function(kind, args);
-        return;
-    }
+    if (cmd->aux == LEND_TEXT)
+        if (const char *text = lent_string(args[0])) {
+            lent_function(kind, text, args);
+            return;
+        }
     // Short names for the arguments as numbers and texts.
     double x = count > 0 ? entry_number(args[0]) : 0;
     double y = count > 1 ? entry_number(args[1]) : 0;

@@ -7,11 +7,18 @@
 // variable's push (PUSHSTRSYM) is marked, and so is the function, when every
 // command between them is one that can neither fail, change a string nor run
 // other code (pushes of numbers, texts and variables, +, -, * and negation).
-// The function detaches the lent text before it pushes its result.
+// The entry of a lent text holds no data of its own (core/stack.cpp), so
+// that nothing the stack does to it can release the variable's text. The
+// trace shows the copies again: unlend_string_arguments, called when the
+// trace is switched on during the run, takes the marks off.
+#include <vector>
+
 #include "builtins.h"
 #include "command_table.h"
 
 namespace {
+
+std::vector<Command *> lending;  // the marked commands
 
 // The functions that read their first argument and never change it.
 bool reads_first_argument(int kind) {
@@ -70,6 +77,13 @@ void lend_string_arguments() {
         if (Command *push = lendable_push(cmd)) {
             push->aux = LEND_TEXT;
             cmd->aux = LEND_TEXT;
+            lending.push_back(push);
+            lending.push_back(cmd);
         }
     }
+}
+
+void unlend_string_arguments() {
+    for (Command *cmd : lending) cmd->aux = 0;
+    lending.clear();
 }

@@ -78,6 +78,7 @@ void optimize_program() {
 }
 
 void unfuse_all() {
+    unlend_string_arguments();
     for (int i = 0; i < fused_count; ++i)
         if (all_fused[i]->numeric) resolve_taken_gotos(all_fused[i]->ops, all_fused[i]->ops + all_fused[i]->count);
     for (int i = 0; i < segment_count; ++i)

@@ -57,10 +57,6 @@ char *new_label_name() {
 
 // Out of line: push is inlined into the numeric executors, which never get here.
 __attribute__((noinline)) void release_data(StackEntry *node) {
-    if (node->measured == &lent_text) {
-        node->data = nullptr;  // the variable still owns it
-        return;
-    }
     if (node->type == stSTRING)
         keep_spare(node, static_cast<char *>(node->data));
     else if (owns_text(node->type))
@@ -198,13 +194,17 @@ void push_string_n(const char *text, size_t length) {
 
 void push_string(const char *text) { push_string_n(text ? text : "", text ? strlen(text) : 0); }
 
-const char lent_text = 0;
-
-void push_lent_string(char *text) {
+// Out of line, so that the copying pushes around it stay as short as they were.
+__attribute__((noinline)) void push_lent_string(const char *text) {
     StackEntry *entry = push();
     entry->type = stSTRING;
-    entry->data = text;
-    entry->measured = &lent_text;
+    entry->data = nullptr;  // nothing for the stack to release
+    entry->measured = text;
+    entry->length = LENT_LENGTH;
+}
+
+const char *lent_string(const StackEntry *entry) {
+    return !entry->data && entry->length == LENT_LENGTH ? static_cast<const char *>(entry->measured) : nullptr;
 }
 
 void drop_text(char *text) {

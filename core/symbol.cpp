@@ -943,16 +943,13 @@ void pushdblsym(Command *cmd) { push_number(*number_storage(cmd)); }
 
 void popdblsym(Command *cmd) { *number_storage(cmd) = pop(stNUMBER)->value; }
 
-void pushstrsym(Command *cmd) {
-    if (cmd->aux == LEND_TEXT) {
-        // A variable never assigned gets its empty text now, so that the
-        // lent text always has an owner.
-        char **storage = string_storage(cmd);
-        if (!*storage) *storage = my_strdup("");
-        push_lent_string(*storage);
+// Flattened, so that the copying push, the common case, is inlined here whole.
+__attribute__((flatten)) void pushstrsym(Command *cmd) {
+    char *text = *string_storage(cmd);
+    if (__builtin_expect(cmd->aux == LEND_TEXT, 0)) {
+        push_lent_string(text ? text : "");
         return;
     }
-    char *text = *string_storage(cmd);
     push_string(text ? text : "");
 }
 
