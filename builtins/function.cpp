@@ -222,7 +222,7 @@ void function(Command *cmd) {
     } else {
         for (int i = count - 1; i >= 0; --i) args[i] = pop(stSTRING_OR_NUMBER);
     }
-    if (cmd->aux == LEND_TEXT)
+    if (cmd->aux == LEND_TEXT && count > 0)
         if (const char *text = lent_string(args[0])) {
             lent_function(kind, text, args);
             return;
