@@ -122,6 +122,49 @@ double rinstr3(const char *s, const char *p, long long start) {
     return rinstr_from(s, p, from);
 }
 
+// A function of lent_arguments.cpp's list on a string variable's own text
+// (the variable keeps it). The text is measured only as far as the function looks:
+// left$ and mid$ need to know only whether it reaches the end of their
+// span, so a slice near the start of a long text costs the slice.
+void lent_function(int kind, const char *text, StackEntry **args) {
+    // The length, or `bound` where the text is at least that long.
+    auto length_to = [text](long long bound) {
+        return bound <= 0 ? 0LL : static_cast<long long>(strnlen(text, static_cast<size_t>(bound)));
+    };
+    auto length = [text]() { return static_cast<long long>(strlen(text)); };
+    double result = 0;
+    Span span{0, 0};
+    switch (kind) {
+        case fLEN: result = static_cast<double>(length()); break;
+        case fASC: result = static_cast<unsigned char>(text[0]); break;
+        case fVAL: result = text_value(text); break;
+        case fINSTR: result = instr(text, entry_text(args[1])); break;
+        case fINSTR3: result = instr3(text, entry_text(args[1]), to_offset(entry_number(args[2]))); break;
+        case fRINSTR: result = rinstr_from(text, entry_text(args[1]), length()); break;
+        case fRINSTR3: result = rinstr3(text, entry_text(args[1]), to_offset(entry_number(args[2]))); break;
+        case fLEFT: {
+            double n = entry_number(args[1]);
+            span = left_span(length_to(to_offset(n)), n);
+            break;
+        }
+        case fRIGHT: span = right_span(length(), entry_number(args[1])); break;
+        case fMID: {
+            double n = entry_number(args[1]), m = entry_number(args[2]);
+            span = mid_span(length_to(to_offset(n) + to_offset(m) - 1), n, m);
+            break;
+        }
+        case fMID2: span = mid_rest_span(length(), entry_number(args[1])); break;
+        default: break;
+    }
+    switch (kind) {
+        case fLEFT:
+        case fRIGHT:
+        case fMID:
+        case fMID2: push_string_n(text + span.from, static_cast<size_t>(span.count)); return;
+        default: push_number(result); return;
+    }
+}
+
 }  // namespace
 
 bool pure_function(int kind) { return function_has(kind, fkPURE); }
@@ -179,6 +222,11 @@ void function(Command *cmd) {
     } else {
         for (int i = count - 1; i >= 0; --i) args[i] = pop(stSTRING_OR_NUMBER);
     }
+    if (cmd->aux == LEND_TEXT && count > 0)
+        if (const char *text = lent_string(args[0])) {
+            lent_function(kind, text, args);
+            return;
+        }
     // Short names for the arguments as numbers and texts.
     double x = count > 0 ? entry_number(args[0]) : 0;
     double y = count > 1 ? entry_number(args[1]) : 0;

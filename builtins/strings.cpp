@@ -13,11 +13,31 @@ namespace {
 
 bool is_blank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-// Keeps the bytes of a span of text, in place.
+// Keeps the bytes of a span of text, in place. The short spans most slices
+// take (a character, a word) are moved byte by byte, without a call.
 char *keep(char *text, Span span) {
-    if (span.count > 0) memmove(text, text + span.from, static_cast<size_t>(span.count));
-    text[span.count] = '\0';
+    if (span.from > 0) {
+        if (span.count <= 16) {
+            for (long long i = 0; i < span.count; ++i) text[i] = text[span.from + i];
+        } else {
+            memmove(text, text + span.from, static_cast<size_t>(span.count));
+        }
+    }
+    text[span.count > 0 ? span.count : 0] = '\0';
     return text;
+}
+
+// upper$ and lower$: the letters of one case among the first `length` bytes
+// (or up to a NUL before them) turned into the other, without a test per
+// byte that the compiler cannot turn into vector code.
+void change_case(char *text, size_t length, char first, char last) {
+    if (const void *nul = memchr(text, 0, length)) length = static_cast<size_t>(static_cast<const char *>(nul) - text);
+    unsigned char from = static_cast<unsigned char>(first), span = static_cast<unsigned char>(last - first);
+    for (size_t i = 0; i < length; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        unsigned char flip = static_cast<unsigned char>(c - from) <= span ? 0x20 : 0;
+        text[i] = static_cast<char>(c ^ flip);
+    }
 }
 
 // hex$ and bin$: the digits of floor(|x|), with a minus sign for x < 0.
@@ -129,7 +149,7 @@ void string_function(int kind, StackEntry **args) {
                 return;
             }
             char text[2] = {static_cast<char>(static_cast<int>(k)), '\0'};
-            push_string(text);
+            push_string_n(text, k > 0 ? 1 : 0);
             return;
         }
         default: break;
@@ -143,14 +163,8 @@ void string_function(int kind, StackEntry **args) {
     };
     long long whole = static_cast<long long>(length);
     switch (kind) {
-        case fUPPER:
-            for (char *p = text; *p; ++p)
-                if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
-            break;
-        case fLOWER:
-            for (char *p = text; *p; ++p)
-                if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p - 'A' + 'a');
-            break;
+        case fUPPER: change_case(text, length, 'a', 'z'); break;
+        case fLOWER: change_case(text, length, 'A', 'Z'); break;
         case fLTRIM:
         case fTRIM: {
             size_t skip = 0;

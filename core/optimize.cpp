@@ -52,6 +52,7 @@ using namespace fastpath;
 void optimize_program() {
     if (infolevel > NOTE || plain_engine) return;
     optimized = true;
+    lend_string_arguments();
     assign_frame_slots();
     link_array_parameters();
     for (Command *cmd = cmdroot; cmd && cmd != cmdhead;) {
@@ -79,6 +80,7 @@ void optimize_program() {
 
 void unfuse_all() {
     resolve_passed_case_jumps();
+    unlend_string_arguments();
     for (int i = 0; i < fused_count; ++i)
         if (all_fused[i]->numeric) resolve_taken_gotos(all_fused[i]->ops, all_fused[i]->ops + all_fused[i]->count);
     for (int i = 0; i < segment_count; ++i)

@@ -337,6 +337,20 @@ void push_string_owned_n(char *text, size_t length);
 // A text no longer needed (my_malloc'd or null): kept as the spare block of
 // the node above the top, or freed.
 void drop_text(char *text);
+// A string variable's own text lent to the built-in function that reads it
+// next (see builtins/lent_arguments.cpp): the entry holds no data of its
+// own, so the stack never releases the text; `measured` points at it and
+// `length` is LENT_LENGTH. lent_string gives the text of such an entry,
+// null for any other.
+constexpr size_t LENT_LENGTH = ~static_cast<size_t>(0);
+void push_lent_string(const char *text);
+const char *lent_string(const StackEntry *entry);
+// `aux` of a PUSHSTRSYM and of the cFUNCTION it lends its text to.
+constexpr int LEND_TEXT = 'L';
+// Marks the string variables read by the built-in function right after
+// them, before the run; unlend_string_arguments takes the marks off again.
+void lend_string_arguments();
+void unlend_string_arguments();
 // Turns a popped or top string entry into a number, its text dropped.
 void string_entry_to_number(StackEntry *entry, double value);
 Command *create_pushdbl(double value);

@@ -194,6 +194,19 @@ void push_string_n(const char *text, size_t length) {
 
 void push_string(const char *text) { push_string_n(text ? text : "", text ? strlen(text) : 0); }
 
+// Out of line, so that the copying pushes around it stay as short as they were.
+__attribute__((noinline)) void push_lent_string(const char *text) {
+    StackEntry *entry = push();
+    entry->type = stSTRING;
+    entry->data = nullptr;  // nothing for the stack to release
+    entry->measured = text;
+    entry->length = LENT_LENGTH;
+}
+
+const char *lent_string(const StackEntry *entry) {
+    return !entry->data && entry->length == LENT_LENGTH ? static_cast<const char *>(entry->measured) : nullptr;
+}
+
 void drop_text(char *text) {
     if (text) keep_spare(stackhead, text);
 }

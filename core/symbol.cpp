@@ -1049,8 +1049,13 @@ void pushdblsym(Command *cmd) { push_number(*number_storage(cmd)); }
 
 void popdblsym(Command *cmd) { *number_storage(cmd) = pop(stNUMBER)->value; }
 
-void pushstrsym(Command *cmd) {
+// Flattened, so that the copying push, the common case, is inlined here whole.
+__attribute__((flatten)) void pushstrsym(Command *cmd) {
     char *text = *string_storage(cmd);
+    if (__builtin_expect(cmd->aux == LEND_TEXT, 0)) {
+        push_lent_string(text ? text : "");
+        return;
+    }
     push_string(text ? text : "");
 }
 
