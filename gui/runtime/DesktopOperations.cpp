@@ -237,12 +237,16 @@ bool isOurs(int pid) {
     return self.ok && s.group == self.group && s.start >= self.start;
 }
 
-// Reaps a process of ours that has been ended, when it is our own child.
-void reap(int pid) {
-    for (int i = 0; i < 50; ++i) {
+// Waits (up to a second) until a process sent SIGKILL has ended, so that
+// the caller, once told it was ended, no longer finds it: the signal takes
+// effect only when the process next runs. Our own child is reaped; any
+// other ended process is gone or a zombie, which no lookup finds.
+void awaitEnd(int pid) {
+    for (int i = 0; i < 500; ++i) {
         int status;
-        pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid || r < 0) return;
+        if (waitpid(pid, &status, WNOHANG) == pid) return;
+        ProcessStat s = statOf(pid);
+        if (!s.ok || s.state == 'Z' || s.state == 'X') return;
         usleep(2000);
     }
 }
@@ -386,7 +390,7 @@ int OrvInterface::ThreadKill(const char *option, int id) {
         return 0;
     }
     if (kill(id, SIGKILL) != 0) return 0;
-    reap(id);
+    awaitEnd(id);
     return 1;
 }
 
