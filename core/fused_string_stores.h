@@ -1,6 +1,7 @@
 // String assignments in fused runs: a target that is a string variable or a
 // string element, and a source that is a literal, a variable, an element,
-// chr$ of a number or a concatenation of such operands. The text is written
+// left$, right$ or mid$ of a variable or element, chr$ of a number or a
+// concatenation of such operands. The text is written
 // straight into the target's own block (or a new one) without going through
 // the value stack; the numbers of the index lists and of chr$ are computed by
 // the run's operations before it.
@@ -14,7 +15,8 @@ namespace fastpath {
 struct StringPiece {
     Command *cmd;      // the variable, the element read, chr$ or the literal
     char kind;         // 'k' literal, 'v' variable, 'e' element, 'c' chr$ of a number
-    int indices;       // numbers it takes: the element's indices, 1 for chr$
+    int indices;       // numbers it takes: the element's indices, 1 for chr$ (a slice's own numbers not counted)
+    int slice;         // for a variable or element: the left$, right$ or mid$ taken of it, or 0
     const char *text;  // a literal's text
     size_t length;     // and its length
 };
@@ -28,6 +30,7 @@ struct StringStore {
     int target_indices;  // 0 for a variable
     int values;          // numbers the statement leaves for the operation, the target's indices first
     int count;           // operands
+    bool slices;         // whether an operand is a slice
     StringPiece pieces[MAX_PIECES];
 };
 
