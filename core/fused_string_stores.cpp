@@ -5,7 +5,6 @@
 
 #include "fused_elements.h"
 #include "fused_values.h"
-#include "substring.h"
 
 namespace fastpath {
 
@@ -134,8 +133,6 @@ private:
         store.slices = true;
         return stop;
     }
-
-    static bool slice_function(int kind) { return kind == fLEFT || kind == fRIGHT || kind == fMID || kind == fMID2; }
 
     static bool ends_store(const Command *cmd, bool element_target) {
         if (!cmd->name) return false;
@@ -295,29 +292,6 @@ Command *lower_string_store_at_chr(Command *chr, Op *ops, int &count, int op_roo
 }
 
 namespace {
-
-// The part of `text` a left$, right$ or mid$ takes with the numbers at
-// `numbers` (moved past them), as the functions compute it: the text is
-// measured only as far as the part reaches.
-FASTPATH_INLINE void slice_text(int kind, const double *&numbers, const char *&text, size_t &length) {
-    auto length_to = [text](long long bound) {
-        return bound <= 0 ? 0LL : static_cast<long long>(strnlen(text, static_cast<size_t>(bound)));
-    };
-    ::Span span{0, 0};
-    double n = *numbers++;
-    switch (kind) {
-        case fLEFT: span = left_span(length_to(to_offset(n)), n); break;
-        case fRIGHT: span = right_span(static_cast<long long>(strlen(text)), n); break;
-        case fMID: {
-            double m = *numbers++;
-            span = mid_span(length_to(to_offset(n) + to_offset(m) - 1), n, m);
-            break;
-        }
-        default: span = mid_rest_span(static_cast<long long>(strlen(text)), n); break;
-    }
-    text += span.from;
-    length = static_cast<size_t>(span.count);
-}
 
 // The text and length of one operand (`chr` room for chr$'s character), and
 // in `base` the whole text a slice is taken of (the text itself otherwise);

@@ -7,7 +7,8 @@
 // the run's operations before it.
 #pragma once
 
-#include "fused.h"
+#include "fused_values.h"
+#include "substring.h"
 
 namespace fastpath {
 
@@ -20,6 +21,31 @@ struct StringPiece {
     const char *text;  // a literal's text
     size_t length;     // and its length
 };
+
+// The part of `text` a left$, right$ or mid$ takes with the numbers at
+// `numbers` (moved past them), as the functions compute it: the text is
+// measured only as far as the part reaches.
+FASTPATH_INLINE void slice_text(int kind, const double *&numbers, const char *&text, size_t &length) {
+    auto length_to = [text](long long bound) {
+        return bound <= 0 ? 0LL : static_cast<long long>(strnlen(text, static_cast<size_t>(bound)));
+    };
+    ::Span span{0, 0};
+    double n = *numbers++;
+    switch (kind) {
+        case fLEFT: span = left_span(length_to(to_offset(n)), n); break;
+        case fRIGHT: span = right_span(static_cast<long long>(strlen(text)), n); break;
+        case fMID: {
+            double m = *numbers++;
+            span = mid_span(length_to(to_offset(n) + to_offset(m) - 1), n, m);
+            break;
+        }
+        default: span = mid_rest_span(static_cast<long long>(strlen(text)), n); break;
+    }
+    text += span.from;
+    length = static_cast<size_t>(span.count);
+}
+
+inline bool slice_function(int kind) { return kind == fLEFT || kind == fRIGHT || kind == fMID || kind == fMID2; }
 
 constexpr int MAX_PIECES = 8;
 
