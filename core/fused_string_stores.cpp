@@ -109,6 +109,7 @@ public:
         }
         store.target = cmd;
         store.values = store.kept;
+        store.form = (store.count > 1 ? 2 : 0) | (store.slices ? 1 : 0);
         for (int i = 0; i < span_count; ++i) store.values += spans[i].values;
         return cmd;
     }
@@ -349,20 +350,25 @@ FASTPATH_INLINE char **target_slot(const StringStore *store, const double *at) {
 }
 
 // One operand: copied over the target's text when its block has room.
+template <bool Slices>
 FASTPATH_INLINE bool move_string(const Op *op, const double *at) {
     const StringStore *store = op->strings;
     const double *numbers = at + store->target_indices;
     char chr[2];
     const char *text, *base;
     size_t length;
-    if (!piece_text<true>(store->pieces[0], numbers, chr, text, length, base)) [[unlikely]]
+    if (!piece_text<Slices>(store->pieces[0], numbers, chr, text, length, base)) [[unlikely]]
         return false;
     char **slot = target_slot(store, at);
     if (!slot) [[unlikely]]
         return false;
     char *old = *slot;
-    if (old == text && !store->pieces[0].slice) return true;  // the same text (a$ = a$)
+    if (!Slices && old == text) return true;  // the same text (a$ = a$)
     if (old && length < my_block_room(old)) {
+        if (!Slices) {
+            memcpy(old, text, length + 1);
+            return true;
+        }
         // A slice of the target's own text moves within it (a$ = mid$(a$, 2)).
         memmove(old, text, length);
         old[length] = '\0';
@@ -453,9 +459,10 @@ bool store_pieces(const Op *op, const double *at) {
 }  // namespace
 
 bool store_string(const Op *op, const double *at) {
-    const StringStore *store = op->strings;
-    if (store->count == 1) return move_string(op, at);
-    return store->slices ? store_pieces<true>(op, at) : store_pieces<false>(op, at);
+    int form = op->strings->form;
+    if (form == 0) return move_string<false>(op, at);
+    if (form == 2) return store_pieces<false>(op, at);
+    return form == 1 ? move_string<true>(op, at) : store_pieces<true>(op, at);
 }
 
 void leave_string_store(const Op *op, const double *v, int d, int mirrored) {

@@ -57,6 +57,7 @@ struct StringStore {
     int values;          // numbers the statement leaves for the operation, the target's indices first
     int count;           // operands
     bool slices;         // whether an operand is a slice
+    int form;            // how the operation writes: 0 one operand, 1 one slice, 2 more, 3 more with a slice
     StringPiece pieces[MAX_PIECES];
 };
 

@@ -16,9 +16,9 @@
 //            a variable or literal), with `frees` 3 an element whose `kind`
 //            indices lie on top (checked here; the right operand a variable
 //            or literal, `pops` 1 when its free entry is among the values);
-//            or with `frees` 4 the `kind` slice (left$, right$ or mid$)
-//            of a variable whose numbers lie on top (the right operand a
-//            variable or literal);
+//            or with `frees` 0 and `pops` 1 the `kind` slice (left$,
+//            right$ or mid$) of a variable whose numbers lie on top (the
+//            right operand a variable or literal);
 //            `mode` holds the orders its relation
 //            holds for (see relation_orders);
 //   oSTRBR   oSTRCMP right before a decision in a segment, deciding at once.
@@ -257,7 +257,7 @@ FASTPATH_INLINE bool slice_holds_text(int orders, const char *left, size_t lengt
     return orders >> bit & 1;
 }
 
-// oSTRCMP with `frees` 4: a slice of a variable, its numbers on top, and a
+// oSTRCMP with `pops` 1 (and `frees` 0): a slice of a variable, its numbers on top, and a
 // variable or literal. The slice is read where the variable's text lies.
 FASTPATH_INLINE int slice_holds(const Op *op, double *v, int &d) {
     d -= op->kind == fMID ? 2 : 1;
@@ -274,10 +274,9 @@ FASTPATH_INLINE int slice_holds(const Op *op, double *v, int &d) {
 FASTPATH_INLINE int test_texts(const Op *op, double *v, int &d, int mirrored) {
     int count = op->kind;
     const char *right;
-    if (op->frees >= 2) [[likely]] {
-        if (op->frees == 4) return slice_holds(op, v, d);
+    if (op->frees >= 2) [[likely]]
         return op->frees == 2 ? element_at_variable_holds(op, v, d, mirrored) : element_holds(op, v, d, mirrored);
-    }
+    if (op->pops) return slice_holds(op, v, d);
     if (count == 0) {
         right = leaf_text(op->cmd);
     } else {
@@ -481,7 +480,7 @@ struct StringTestLowering {
             op.mode = static_cast<signed char>(relation_orders(relation));
             op.frees = test.slot ? 1 : 0;
             if (test.slice) {
-                op.frees = 4;
+                op.pops = 1;
                 op.kind = test.slice;
                 below = test.depth;
             } else if (!indices && test.slot && run.count == test.count + 1 && run.ops[run.count - 1].code == oSTRATV &&
