@@ -109,6 +109,7 @@ public:
         }
         store.target = cmd;
         store.values = store.kept;
+        store.form = (store.count > 1 ? 2 : 0) | (store.slices ? 1 : 0);
         for (int i = 0; i < span_count; ++i) store.values += spans[i].values;
         return cmd;
     }
@@ -116,6 +117,22 @@ public:
 private:
     void add_span(Command *from, Command *stop, int values, int peak) {
         spans[span_count++] = Span{from, stop, values, peak};
+    }
+
+    // A left$, right$ or mid$ of the operand whose last command is `text`,
+    // its numbers computed by the run: takes them and returns the function's
+    // command; `text` otherwise.
+    Command *slice_of(StringPiece &piece, Command *text) {
+        if (span_count == MAX_PIECES + 1) return text;
+        int values, peak;
+        Command *stop = numeric_span(text->next, values, peak);
+        if (stop == text->next || !stop || stop == cmdhead || stop->type != cFUNCTION || !slice_function(stop->count) ||
+            values != function_arg_count(stop->count) - 1)
+            return text;
+        add_span(text->next, stop, values, peak);
+        piece.slice = stop->count;
+        store.slices = true;
+        return stop;
     }
 
     static bool ends_store(const Command *cmd, bool element_target) {
@@ -140,6 +157,7 @@ private:
             case cPUSHSTRSYM:
                 if (!cmd->name) return nullptr;
                 piece.kind = 'v';
+                cmd = slice_of(piece, cmd);
                 break;
             case cPUSHFREE: {
                 int values, peak;
@@ -149,7 +167,7 @@ private:
                 piece.kind = 'e';
                 piece.cmd = stop;
                 piece.indices = values;
-                cmd = stop;
+                cmd = slice_of(piece, stop);
                 break;
             }
             default: {
@@ -276,18 +294,25 @@ Command *lower_string_store_at_chr(Command *chr, Op *ops, int &count, int op_roo
 
 namespace {
 
-// The text and length of one operand (`chr` room for chr$'s character);
-// false when its command has to run as itself.
+// The text and length of one operand (`chr` room for chr$'s character), and
+// in `base` the whole text a slice is taken of (the text itself otherwise);
+// false when its command has to run as itself. A slice's text does not end
+// at its length.
+template <bool Slices>
 FASTPATH_INLINE bool piece_text(const StringPiece &piece, const double *&numbers, char *chr, const char *&text,
-                                size_t &length) {
+                                size_t &length, const char *&base) {
     switch (piece.kind) {
         case 'k':
-            text = piece.text;
+            base = text = piece.text;
             length = piece.length;
             return true;
         case 'v': {
             const char *own = *string_slot(piece.cmd);
-            text = own ? own : "";
+            base = text = own ? own : "";
+            if (Slices && piece.slice) {
+                slice_text(piece.slice, numbers, text, length);
+                return true;
+            }
             length = strlen(text);
             return true;
         }
@@ -296,7 +321,11 @@ FASTPATH_INLINE bool piece_text(const StringPiece &piece, const double *&numbers
             if (!slot) [[unlikely]]
                 return false;
             numbers += piece.indices;
-            text = *slot ? *slot : "";
+            base = text = *slot ? *slot : "";
+            if (Slices && piece.slice) {
+                slice_text(piece.slice, numbers, text, length);
+                return true;
+            }
             length = strlen(text);
             return true;
         }
@@ -308,7 +337,7 @@ FASTPATH_INLINE bool piece_text(const StringPiece &piece, const double *&numbers
                 return false;
             chr[0] = static_cast<char>(static_cast<int>(k));
             chr[1] = '\0';
-            text = chr;
+            base = text = chr;
             length = k != 0 ? 1 : 0;
             return true;
         }
@@ -321,21 +350,28 @@ FASTPATH_INLINE char **target_slot(const StringStore *store, const double *at) {
 }
 
 // One operand: copied over the target's text when its block has room.
+template <bool Slices>
 FASTPATH_INLINE bool move_string(const Op *op, const double *at) {
     const StringStore *store = op->strings;
     const double *numbers = at + store->target_indices;
     char chr[2];
-    const char *text;
+    const char *text, *base;
     size_t length;
-    if (!piece_text(store->pieces[0], numbers, chr, text, length)) [[unlikely]]
+    if (!piece_text<Slices>(store->pieces[0], numbers, chr, text, length, base)) [[unlikely]]
         return false;
     char **slot = target_slot(store, at);
     if (!slot) [[unlikely]]
         return false;
     char *old = *slot;
-    if (old == text) return true;  // the same text (a$ = a$)
+    if (!Slices && old == text) return true;  // the same text (a$ = a$)
     if (old && length < my_block_room(old)) {
-        memcpy(old, text, length + 1);
+        if (!Slices) {
+            memcpy(old, text, length + 1);
+            return true;
+        }
+        // A slice of the target's own text moves within it (a$ = mid$(a$, 2)).
+        memmove(old, text, length);
+        old[length] = '\0';
         return true;
     }
     current = op->last;  // a failing allocation is reported at the statement
@@ -349,17 +385,21 @@ FASTPATH_INLINE bool move_string(const Op *op, const double *at) {
 
 }  // namespace
 
-bool store_string(const Op *op, const double *at) {
+namespace {
+
+// A concatenation; `Slices` when an operand is a slice, which may lie within
+// the target's own text.
+template <bool Slices>
+bool store_pieces(const Op *op, const double *at) {
     const StringStore *store = op->strings;
-    if (store->count == 1) return move_string(op, at);
     const double *numbers = at + store->target_indices;
-    const char *texts[MAX_PIECES];
+    const char *texts[MAX_PIECES], *bases[MAX_PIECES];
     size_t lengths[MAX_PIECES];
     char chars[MAX_PIECES][2];
     size_t total = 0;
     int count = store->count;
     for (int i = 0; i < count; ++i) {
-        if (!piece_text(store->pieces[i], numbers, chars[i], texts[i], lengths[i])) [[unlikely]]
+        if (!piece_text<Slices>(store->pieces[i], numbers, chars[i], texts[i], lengths[i], bases[i])) [[unlikely]]
             return false;
         total += lengths[i];
     }
@@ -369,7 +409,14 @@ bool store_string(const Op *op, const double *at) {
     char *old = *slot;
     // Whether an operand after the first one reads the target's own text.
     bool aliased = false;
-    for (int i = 1; i < count; ++i) aliased = aliased || texts[i] == old;
+    for (int i = 1; i < count; ++i) aliased = aliased || (Slices ? bases[i] : texts[i]) == old;
+    bool sliced = false;
+    if (Slices) {
+        // A slice of the target's own text anywhere but at its start, first:
+        // the text is built in a new block.
+        if (old && bases[0] == old && texts[0] != old) aliased = true;
+        for (int i = 1; i < count; ++i) sliced = sliced || (bases[i] == old && store->pieces[i].slice);
+    }
     size_t from = 0;
     int start = 0;
     char *text, *dropped = nullptr;
@@ -380,7 +427,10 @@ bool store_string(const Op *op, const double *at) {
         if (count == 1) return true;
         from = lengths[0];
         start = 1;
-        if (total + 1 <= my_block_room(old)) {
+        // In place unless a later operand reads the target's text where the
+        // rest is written: a slice of it, or all of it after a shorter first part.
+        bool moves = sliced || (aliased && store->pieces[0].slice);
+        if (total + 1 <= my_block_room(old) && !moves) {
             text = old;
         } else if (!aliased) {
             text = static_cast<char *>(my_realloc(old, total + 1));
@@ -404,6 +454,15 @@ bool store_string(const Op *op, const double *at) {
     // Only now: an operand may have been read from the old text.
     if (dropped) drop_text(dropped);
     return true;
+}
+
+}  // namespace
+
+bool store_string(const Op *op, const double *at) {
+    int form = op->strings->form;
+    if (form == 0) return move_string<false>(op, at);
+    if (form == 2) return store_pieces<false>(op, at);
+    return form == 1 ? move_string<true>(op, at) : store_pieces<true>(op, at);
 }
 
 void leave_string_store(const Op *op, const double *v, int d, int mirrored) {

@@ -1,12 +1,14 @@
 // String assignments in fused runs: a target that is a string variable or a
 // string element, and a source that is a literal, a variable, an element,
-// chr$ of a number or a concatenation of such operands. The text is written
+// left$, right$ or mid$ of a variable or element, chr$ of a number or a
+// concatenation of such operands. The text is written
 // straight into the target's own block (or a new one) without going through
 // the value stack; the numbers of the index lists and of chr$ are computed by
 // the run's operations before it.
 #pragma once
 
-#include "fused.h"
+#include "fused_values.h"
+#include "substring.h"
 
 namespace fastpath {
 
@@ -14,10 +16,36 @@ namespace fastpath {
 struct StringPiece {
     Command *cmd;      // the variable, the element read, chr$ or the literal
     char kind;         // 'k' literal, 'v' variable, 'e' element, 'c' chr$ of a number
-    int indices;       // numbers it takes: the element's indices, 1 for chr$
+    int indices;       // numbers it takes: the element's indices, 1 for chr$ (a slice's own numbers not counted)
+    int slice;         // for a variable or element: the left$, right$ or mid$ taken of it, or 0
     const char *text;  // a literal's text
     size_t length;     // and its length
 };
+
+// The part of `text` a left$, right$ or mid$ takes with the numbers at
+// `numbers` (moved past them), as the functions compute it: the text is
+// measured only as far as the part reaches.
+FASTPATH_INLINE void slice_text(int kind, const double *&numbers, const char *&text, size_t &length) {
+    auto length_to = [text](long long bound) {
+        return bound <= 0 ? 0LL : static_cast<long long>(strnlen(text, static_cast<size_t>(bound)));
+    };
+    ::Span span{0, 0};
+    double n = *numbers++;
+    switch (kind) {
+        case fLEFT: span = left_span(length_to(to_offset(n)), n); break;
+        case fRIGHT: span = right_span(static_cast<long long>(strlen(text)), n); break;
+        case fMID: {
+            double m = *numbers++;
+            span = mid_span(length_to(to_offset(n) + to_offset(m) - 1), n, m);
+            break;
+        }
+        default: span = mid_rest_span(static_cast<long long>(strlen(text)), n); break;
+    }
+    text += span.from;
+    length = static_cast<size_t>(span.count);
+}
+
+inline bool slice_function(int kind) { return kind == fLEFT || kind == fRIGHT || kind == fMID || kind == fMID2; }
 
 constexpr int MAX_PIECES = 8;
 
@@ -28,6 +56,8 @@ struct StringStore {
     int target_indices;  // 0 for a variable
     int values;          // numbers the statement leaves for the operation, the target's indices first
     int count;           // operands
+    bool slices;         // whether an operand is a slice
+    int form;            // how the operation writes: 0 one operand, 1 one slice, 2 more, 3 more with a slice
     StringPiece pieces[MAX_PIECES];
 };
 

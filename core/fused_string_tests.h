@@ -16,6 +16,9 @@
 //            a variable or literal), with `frees` 3 an element whose `kind`
 //            indices lie on top (checked here; the right operand a variable
 //            or literal, `pops` 1 when its free entry is among the values);
+//            or with `frees` 0 and `pops` 1 the `kind` slice (left$,
+//            right$ or mid$) of a variable whose numbers lie on top (the
+//            right operand a variable or literal);
 //            `mode` holds the orders its relation
 //            holds for (see relation_orders);
 //   oSTRBR   oSTRCMP right before a decision in a segment, deciding at once.
@@ -27,6 +30,7 @@
 #pragma once
 
 #include "fused_elements.h"
+#include "fused_string_stores.h"
 
 namespace fastpath {
 
@@ -236,6 +240,34 @@ FASTPATH_INLINE int element_holds(const Op *op, double *v, int &d, int mirrored)
     return texts_hold(op->mode, element_text(array, offset), leaf_text(op->cmd)) ? 1 : 0;
 }
 
+// The comparison of the `length` bytes at `left` (which hold no NUL) with a
+// text, as texts_hold.
+FASTPATH_INLINE bool slice_holds_text(int orders, const char *left, size_t length, const char *right) {
+    int order = 0;
+    size_t i = 0;
+    for (; i < length; ++i) {
+        unsigned char a = static_cast<unsigned char>(left[i]), b = static_cast<unsigned char>(right[i]);
+        if (a != b) {
+            order = a < b ? -1 : 1;
+            break;
+        }
+    }
+    if (i == length && right[length]) order = -1;
+    int bit = order < 0 ? 0 : order == 0 ? 1 : 2;
+    return orders >> bit & 1;
+}
+
+// oSTRCMP with `pops` 1 (and `frees` 0): a slice of a variable, its numbers on top, and a
+// variable or literal. The slice is read where the variable's text lies.
+FASTPATH_INLINE int slice_holds(const Op *op, double *v, int &d) {
+    d -= op->kind == fMID ? 2 : 1;
+    const double *numbers = v + d;
+    const char *text = leaf_text(op->cmd2);
+    size_t length;
+    slice_text(op->kind, numbers, text, length);
+    return slice_holds_text(op->mode, text, length, leaf_text(op->cmd)) ? 1 : 0;
+}
+
 // The comparison of oSTRCMP and oSTRBR, its operands taken off the values:
 // 1 when it holds, 0 when not, -1 when the right operand's element command
 // has to run as itself.
@@ -244,6 +276,7 @@ FASTPATH_INLINE int test_texts(const Op *op, double *v, int &d, int mirrored) {
     const char *right;
     if (op->frees >= 2) [[likely]]
         return op->frees == 2 ? element_at_variable_holds(op, v, d, mirrored) : element_holds(op, v, d, mirrored);
+    if (op->pops) return slice_holds(op, v, d);
     if (count == 0) {
         right = leaf_text(op->cmd);
     } else {
@@ -317,6 +350,8 @@ struct StringTest {
     bool slot = false;        // the left operand is an element: its offset is one of the run's values
     int count = 0, depth = 0, lowest = 0, absorbed = 0;  // the collector's state before the left operand
     Command *last = nullptr;
+    int short_at = -1;  // the collector's open short cut at the left operand
+    int slice = 0;      // the left operand is this slice (left$, right$, mid$) of a variable
 };
 
 struct StringTestLowering {
@@ -334,7 +369,12 @@ struct StringTestLowering {
         test.lowest = lowest;
         test.absorbed = absorbed;
         test.last = last;
+        test.short_at = run.short_at;
+        test.slice = 0;
     }
+
+    // A left operand that is a variable may be sliced: its numbers follow.
+    static bool sliceable(const StringTest &test) { return !test.slot && test.left->name && !test.slice; }
 
     // Takes the element command that closes the innermost (and only)
     // open index list; the number of its indices, or 0 when it cannot be
@@ -396,8 +436,25 @@ struct StringTestLowering {
             cmd = cmd->next;
             return sTAKEN;
         }
-        // The left operand is taken: the right one and the comparison.
+        // The left operand is taken: its slice, the right one and the comparison.
+        if (sliceable(test) && cmd->type == cFUNCTION && slice_function(cmd->count)) {
+            // The slice's numbers are those computed since the left
+            // operand; none of them may leave the run.
+            if (run.lists || run.short_at != test.short_at || run.count == test.count ||
+                run.depth - test.depth != function_arg_count(cmd->count) - 1 ||
+                !all_stay(run.ops + test.count, run.ops + run.count))
+                return sSTOP;
+            test.slice = cmd->count;
+            ++run.absorbed;
+            run.last = cmd;
+            cmd = cmd->next;
+            return sTAKEN;
+        }
+        if (test.slice && !string_leaf(cmd)) return sSTOP;
         if (string_leaf(cmd) || string_element(cmd)) {
+            if (!test.slot && !test.slice && run.count != test.count &&
+                !(string_element(cmd) && run.lists == 1 && run.saved[0].count == test.count))
+                return sSTOP;  // numbers that were no slice's
             Command *compare = cmd->next;
             int relation = string_relation(compare);
             if (relation < 0) return sSTOP;
@@ -422,8 +479,12 @@ struct StringTestLowering {
             op.kind = indices;
             op.mode = static_cast<signed char>(relation_orders(relation));
             op.frees = test.slot ? 1 : 0;
-            if (!indices && test.slot && run.count == test.count + 1 && run.ops[run.count - 1].code == oSTRATV &&
-                run.ops[run.count - 1].cmd2 == test.left->prev) {
+            if (test.slice) {
+                op.pops = 1;
+                op.kind = test.slice;
+                below = test.depth;
+            } else if (!indices && test.slot && run.count == test.count + 1 && run.ops[run.count - 1].code == oSTRATV &&
+                       run.ops[run.count - 1].cmd2 == test.left->prev) {
                 // A left element at a variable's index and a variable or
                 // literal: one operation (see element_at_variable_holds).
                 --run.count;
@@ -447,7 +508,17 @@ struct StringTestLowering {
         }
         // The right operand's index list: its free entry, then what the
         // collector takes (checked when its element closes it).
-        if (cmd->type == cPUSHFREE) return run.lists == 0 ? sNOT_MINE : sSTOP;
+        if (cmd->type == cPUSHFREE) return run.lists == 0 && !test.slice ? sNOT_MINE : sSTOP;
+        if (sliceable(test) && run.lists == 0) {
+            // A number of a slice of the left operand, taken by the
+            // collector when it stays above the left operand.
+            int pops, pushes;
+            bool ends;
+            if (cmd->type == cDOARRAY || cmd->type == cFUNCTION_OR_ARRAY || !effect(cmd, pops, pushes, ends) || ends ||
+                run.depth - pops < test.depth)
+                return sSTOP;
+            return sNOT_MINE;
+        }
         return run.lists == 1 ? sNOT_MINE : sSTOP;
     }
 
