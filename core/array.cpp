@@ -332,7 +332,6 @@ void doarray(Command *cmd) {
         StackEntry *entry = push();
         entry->type = string_mode ? stSTRINGARRAYREF : stNUMBERARRAYREF;
         entry->data = cmd->name;  // lent: a command's name is kept for the program's life
-        entry->key = name_of_array(cmd);
         return;
     }
     if (array->dimensions == 0) {

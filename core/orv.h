@@ -146,12 +146,6 @@ struct StackEntry {
     // without push leaves it stale, and a stale one is simply not used.
     const void *measured;
     size_t length;
-    // A whole array passed to a subroutine (stNUMBERARRAYREF and
-    // stSTRINGARRAYREF): the kept text of its name in the symbol table, as
-    // the reference was pushed (see name_of_array); only moves of an entry
-    // that keep its `data` keep it, so it counts only while it is the text
-    // of `data`.
-    const char *key;
 };
 
 // One variable or array.
