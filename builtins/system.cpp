@@ -231,13 +231,6 @@ Command *next_data_item(Library *library) {
 
 }  // namespace
 
-const Command *take_data_item(const Command *cmd) {
-    Command *item = next_data_item(cmd->library);
-    if (!item || item->aux != cmd->aux) return nullptr;
-    cmd->library->current_data = item->next_in_chain;
-    return item;
-}
-
 void readdata(Command *cmd) {
     Library *library = cmd->library;
     Command *item = next_data_item(library);

@@ -331,8 +331,7 @@ void doarray(Command *cmd) {
         pop(stFREE);
         StackEntry *entry = push();
         entry->type = string_mode ? stSTRINGARRAYREF : stNUMBERARRAYREF;
-        entry->data = my_strdup(cmd->name);
-        entry->key = name_of_array(cmd);
+        entry->data = cmd->name;  // lent: a command's name is kept for the program's life
         return;
     }
     if (array->dimensions == 0) {
@@ -397,7 +396,7 @@ void doarray(Command *cmd) {
 void pusharrayref(Command *cmd) {
     StackEntry *entry = push();
     entry->type = cmd->count;
-    entry->data = my_strdup(cmd->name);
+    entry->data = cmd->name;  // lent, as in doarray
 }
 
 void arraylink(Command *cmd) {

@@ -115,8 +115,6 @@ inline Symbol *frame_symbol(const Command *cmd) {
 double *resolve_number(Command *cmd);
 // get_sym for the name of a command, without hashing the name each time.
 Symbol *get_sym_of(Command *cmd, int type, SymbolSearch mode);
-// The kept text of the name of an array command (what a search compares).
-const char *name_of_array(Command *cmd);
 // A command that names a subroutine local fills its cache only with what it
 // found while the local's slot was still empty (see search_number), so the
 // cache is looked at first: a variable of the main program costs no more.

@@ -20,10 +20,7 @@ double first_value = 0.0;
 int switch_delta(const Command *mark) { return (mark->aux & 15) - 2; }
 int loop_delta(const Command *mark) { return ((mark->aux >> 4) & 15) - 2; }
 
-bool owns_data(int type) {
-    return type == stGOTO || type == stSTRING || type == stSTRINGARRAYREF || type == stNUMBERARRAYREF ||
-           type == stLABEL || type == stSWITCH_STRING;
-}
+bool owns_data(int type) { return type == stGOTO || type == stSTRING || type == stLABEL || type == stSWITCH_STRING; }
 
 // Drops what a removed entry owns: a string's block stays with the node as
 // its spare, for the next string pushed there.

@@ -134,7 +134,7 @@ struct StackEntry {
     int type;
     StackEntry *prev;
     StackEntry *next;
-    void *data;  // owned text, array name or label name; or a return command
+    void *data;  // owned text or label name, lent array name; or a return command
     double value;
     // A text block an earlier string of this node left (null if none), kept
     // for the next string pushed here: steady string work reuses blocks
@@ -146,12 +146,6 @@ struct StackEntry {
     // without push leaves it stale, and a stale one is simply not used.
     const void *measured;
     size_t length;
-    // A whole array passed to a subroutine (stNUMBERARRAYREF and
-    // stSTRINGARRAYREF): the kept text of its name in the symbol table, as
-    // the reference was pushed (see name_of_array); only moves of an entry
-    // that keep its `data` keep it, so it counts only while it is the text
-    // of `data`.
-    const char *key;
 };
 
 // One variable or array.
@@ -473,7 +467,8 @@ int count_args(int skip_top);
 //   cFUNCTION      count = function kind (fSIN, fLEFT, ...)
 //   cCHANGESTRING  count = kind of the target: fLEFT, fRIGHT, fMID2 or fMID
 //   cPOKE          aux = 's' string value or 'd' number value
-//   cDATA          aux = 's' (data = owned text) or 'd' (data = double block);
+//   cDATA          aux = 's' (data = owned text, count = its length) or 'd'
+//                  (data = double block);
 //                  next_in_chain = the next cDATA of the program, all libraries
 //   cREADDATA      aux = kind expected, 'd' or 's'
 //   cRESTORE       data (or name) = qualified label name; null or "" for a
@@ -496,10 +491,6 @@ void poke(Command *cmd);
 void exception(Command *cmd);
 void restore(Command *cmd);
 void readdata(Command *cmd);
-// The next data item when it is of the kind the READDATA `cmd` reads,
-// taken (the next read goes on after it); null, and nothing taken, when
-// none is left or it is of the other kind (readdata reports those).
-const Command *take_data_item(const Command *cmd);
 void mywait();
 void mybell();
 // Number formatting (builtins/format.cpp): the whole text of x under format,

@@ -158,32 +158,10 @@ void run_append(Fused *fused, Command *head) {
     current = fused->store;
 }
 
-// A read into a variable (see build_read): an item of the variable's kind
-// goes straight into it; any other case runs READDATA, which reports it, and
-// the store the plain way. False when the run stops.
-[[gnu::noinline]] bool read_pair(const Op *op) {
-    Command *read = op->cmd, *store = op->last;
+// A read into a variable the quick way cannot take: READDATA takes the
+// item or reports why not (none left, the other kind), then the store runs.
+[[gnu::noinline]] bool read_pair_plain(Command *read, Command *store) {
     current = read;
-    if (const Command *item = take_data_item(read)) {
-        if (read->aux == 'd') {
-            *number_slot(store) = item->data ? *static_cast<const double *>(item->data) : 0;
-        } else {
-            const char *text = item->data ? static_cast<const char *>(item->data) : "";
-            size_t length = strlen(text);
-            char **target = string_slot(store);
-            char *old = *target;
-            // The variable's block is written over when it has room (as
-            // an append does); else the text is copied as a store takes it.
-            if (old && length + 1 <= my_usable_size(old)) {
-                memcpy(old, text, length + 1);
-            } else {
-                push_string_n(text, length);
-                popstrsym(store);
-            }
-        }
-        current = store;
-        return true;
-    }
     readdata(read);
     if (endreason != erNONE) return false;
     current = store;
@@ -192,6 +170,39 @@ void run_append(Fused *fused, Command *head) {
     else
         popdblsym(store);
     return endreason == erNONE && current == store;
+}
+
+// A read into a variable (see build_read): the library's next item, when it
+// is of the variable's kind, goes straight into it; anything else takes
+// read_pair_plain. False when the run stops.
+[[gnu::noinline]] bool read_pair(const Op *op) {
+    Command *read = op->cmd, *store = op->last;
+    Library *library = read->library;
+    Command *item = library ? library->current_data : nullptr;
+    // The item next_data_item would find at once; one of another library
+    // ahead, the end or the other kind goes the plain way.
+    if (!item || item->type != cDATA || item->library != library || item->aux != read->aux)
+        return read_pair_plain(read, store);
+    library->current_data = item->next_in_chain;
+    if (read->aux == 'd') {
+        *number_slot(store) = item->data ? *static_cast<const double *>(item->data) : 0;
+    } else {
+        const char *text = item->data ? static_cast<const char *>(item->data) : "";
+        size_t length = item->data ? static_cast<size_t>(item->count) : 0;
+        char **target = string_slot(store);
+        char *old = *target;
+        // The variable's block is written over when it has room (as an
+        // append does); else the text is copied as a store takes it.
+        if (old && length + 1 <= my_block_room(old)) {
+            memcpy(old, text, length + 1);
+        } else {
+            current = read;
+            push_string_n(text, length);
+            popstrsym(store);
+        }
+    }
+    current = store;
+    return true;
 }
 
 // A sequence: its commands run by their own executors, one after the other

@@ -13,10 +13,9 @@ int labelcount = 0;
 
 namespace {
 
-bool owns_text(int type) {
-    return type == stSTRING || type == stSTRINGARRAYREF || type == stNUMBERARRAYREF || type == stLABEL ||
-           type == stGOTO;
-}
+// A reference to a whole array lends its name: the command's kept name,
+// which lives as long as the program.
+bool owns_text(int type) { return type == stSTRING || type == stLABEL || type == stGOTO; }
 
 // Out of line: the stack grows rarely, and push is inlined in many places.
 __attribute__((noinline)) StackEntry *new_node() {

@@ -260,6 +260,10 @@ struct FrameArray {
     // through the link (see linked_parameter), gathered at the first call.
     Command **elements;
     int element_count;
+    // The name of the array last passed here (a reference lends its
+    // command's kept name, one text per name) and its key.
+    const char *passed_name;
+    const char *passed_key;
 };
 
 // A parameter by position: an index into `param` or into `array`.
@@ -565,7 +569,7 @@ void shape_entry(Command *push) {
                 if (strcmp(shape.array[j].link->name, link->name) == 0) return;
             shape.numbers = false;
             shape.arg[shape.args++] = FrameArg{param.kind, shape.arrays, MAX_QUICK_SLOTS - 1 - shape.arrays};
-            shape.array[shape.arrays++] = FrameArray{param.kind, key, link, nullptr, 0};
+            shape.array[shape.arrays++] = FrameArray{param.kind, key, link, nullptr, 0, nullptr, nullptr};
             continue;
         }
         if (param.kind != stNUMBER && param.kind != stSTRING) return;
@@ -904,9 +908,14 @@ Command *enter_frame(Command *push) {
     for (int i = 0; i < shape->arrays; ++i) {
         const StackEntry *reference = args[MAX_QUICK_SLOTS - 1 - i];
         const char *name = static_cast<const char *>(reference->data);
-        const char *key = reference->key;
+        FrameArray &parameter = shape->array[i];
+        if (name && name != parameter.passed_name) {
+            // A name no symbol ever had may get one later: not kept.
+            parameter.passed_key = name_key(name, false);
+            parameter.passed_name = parameter.passed_key ? name : nullptr;
+        }
         Symbol *array = !name                           ? nullptr
-                        : key && strcmp(key, name) == 0 ? lookup(key, name, syARRAY, gsFIND)
+                        : name == parameter.passed_name ? lookup(parameter.passed_key, name, syARRAY, gsFIND)
                                                         : get_sym(name, syARRAY, gsFIND);
         if (!array || !array->pointer) return nullptr;
         passed[i] = array;
@@ -1037,8 +1046,6 @@ void makestatic(Command *cmd) {
 double *resolve_number(Command *cmd) { return search_number(cmd); }
 
 char **resolve_string(Command *cmd) { return search_string(cmd); }
-
-const char *name_of_array(Command *cmd) { return cmd->name ? command_key(cmd) : nullptr; }
 
 Symbol *get_sym_of(Command *cmd, int type, SymbolSearch mode) {
     if (!cmd->name) return nullptr;

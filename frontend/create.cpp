@@ -308,6 +308,7 @@ void create_data_number(double value) {
 void create_data_string(const char *text) {
     Command *cmd = add_command(cDATA, nullptr);
     cmd->data = my_strdup(text);
+    cmd->count = static_cast<int>(strlen(text));
     cmd->aux = 's';
     if (last_data) last_data->next_in_chain = cmd;
     last_data = cmd;
