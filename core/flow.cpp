@@ -116,12 +116,14 @@ void quick_call(Command *cmd) {
     }
 }
 
+void quick_gosub(Command *cmd) {
+    if (push_return(cmd, stRETADD)) current = cmd->target;
+}
+
 void jump(Command *cmd) {
     switch (cmd->type) {
         case cQGOTO: current = cmd->target; return;
-        case cQGOSUB:
-            if (push_return(cmd, stRETADD)) current = cmd->target;
-            return;
+        case cQGOSUB: quick_gosub(cmd); return;
         case cQCALL: quick_call(cmd); return;
         case cGOSUB:
             if (!push_return(cmd, stRETADD)) return;
