@@ -101,6 +101,10 @@ bool names_subroutine(const char *name);
 // `retval`, RET_FROM_FUN) when the value to return lies above the return
 // address; false, having changed nothing, when the plain commands must run.
 bool leave_call(Command *clear, Command *retval);
+// PUSHSTRSYM of a parameter or first local right before its subroutine's
+// way out: the variable's text goes onto the stack as it is (the way out
+// releases the variable next).
+void push_string_result(Command *cmd);
 
 // The symbol in the current frame's slot of a command that names a
 // subroutine local; null when the local has not been made (yet).

@@ -103,24 +103,28 @@ int count_args(int skip_top) {
     return -1;
 }
 
+void quick_call(Command *cmd) {
+    if (nesting < MAX_NESTING)
+        if (Command *last = enter_frame(cmd->target->next)) {
+            push_return(cmd, stRETADDCALL);
+            current = last;
+            return;
+        }
+    if (push_return(cmd, stRETADDCALL)) {
+        reshufflestack(stackhead->next);
+        current = cmd->target;
+    }
+}
+
+void quick_gosub(Command *cmd) {
+    if (push_return(cmd, stRETADD)) current = cmd->target;
+}
+
 void jump(Command *cmd) {
     switch (cmd->type) {
         case cQGOTO: current = cmd->target; return;
-        case cQGOSUB:
-            if (push_return(cmd, stRETADD)) current = cmd->target;
-            return;
-        case cQCALL:
-            if (nesting < MAX_NESTING)
-                if (Command *last = enter_frame(cmd->target->next)) {
-                    push_return(cmd, stRETADDCALL);
-                    current = last;
-                    return;
-                }
-            if (push_return(cmd, stRETADDCALL)) {
-                reshufflestack(stackhead->next);
-                current = cmd->target;
-            }
-            return;
+        case cQGOSUB: quick_gosub(cmd); return;
+        case cQCALL: quick_call(cmd); return;
         case cGOSUB:
             if (!push_return(cmd, stRETADD)) return;
             break;

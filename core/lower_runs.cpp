@@ -244,6 +244,19 @@ Command *install_run(Command *first, Command *last, const Op *ops, int count, bo
     return last->next;
 }
 
+// Whether `cmd` pushes a string variable that the subroutine's way out
+// right after it releases: a parameter or first local (the slots a call
+// fills before its body runs are the call's own symbols), read by a
+// PUSHSTRSYM that lends its text to no function.
+bool returns_own_string(const Command *cmd) {
+    if (cmd->type != cPUSHSTRSYM || cmd->aux == LEND_TEXT || !cmd->frame || cmd->frame_slot < 0 ||
+        cmd->frame_slot >= cmd->frame->entry_slots)
+        return false;
+    const Command *clear = cmd->next;
+    const SubExit *exit = clear != cmdhead && clear->type == cCLEARREFS ? sub_exit_of(clear) : nullptr;
+    return exit && exit->retval->count == 2 && exit->retval->aux == 2;
+}
+
 Command *build_sequence(Command *first) {
     Op ops[MAX_OPS];
     int count = 0;
@@ -266,6 +279,8 @@ Command *build_sequence(Command *first) {
         const SubExit *exit = ops[i].cmd->type == cCLEARREFS ? sub_exit_of(ops[i].cmd) : nullptr;
         if (exit && ops[i + 3].cmd == exit->back) ops[i].mode = 1;
     }
+    // The call's own string returned: its text is moved, not copied.
+    if (count > 1 && ops[1].mode == 1 && returns_own_string(first)) ops[0].mode = 4;
     return install_run(first, last, ops, count, true, 0, count);
 }
 
@@ -902,6 +917,7 @@ Command *build_run(Command *first) {
     collect(first, ops, count, depth, lowest, absorbed, last);
     // A text variable first: an assignment or a comparison made the run, else
     // it may be an append.
+    if (returns_own_string(first)) return build_sequence(first);
     if (first->type == cPUSHSTRSYM && absorbed == 0) return build_append(first);
     if (first->type == cPUSHSTRSYM && absorbed < 2) return first->next;
     if (absorbed < 2 && leads_sequence(first->type) && first->next != cmdhead && in_sequence(first->next->type) &&

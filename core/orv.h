@@ -410,6 +410,11 @@ Command *create_sublink(const char *name);
 Command *create_endfunction();
 Command *search_label(const char *name, int flags);
 void jump(Command *cmd);
+// A resolved call of a subroutine (QCALL): its frame made at once where it
+// can be, else the plain entry with its arguments reshuffled.
+void quick_call(Command *cmd);
+// A resolved gosub (QGOSUB): its return address pushed, on to its label.
+void quick_gosub(Command *cmd);
 void myreturn(Command *cmd);
 void require(Command *cmd);
 void numparam(Command *cmd);

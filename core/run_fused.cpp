@@ -216,6 +216,9 @@ FASTPATH_INLINE void run_sequence(Fused *fused, Command *head) {
         if (op->mode) {
             if (op->mode == 1) {
                 if (exits && leave_call(cmd, op[2].cmd)) return;
+            } else if (op->mode == 4) {
+                push_string_result(cmd);
+                continue;
             } else if (op->mode == 2) {
                 // Otherwise the constant is pushed and the run loop goes on
                 // with the plain commands.

@@ -1066,6 +1066,17 @@ __attribute__((flatten)) void pushstrsym(Command *cmd) {
     push_string(text ? text : "");
 }
 
+void push_string_result(Command *cmd) {
+    char **storage = string_storage(cmd);
+    char *text = *storage;
+    if (!text) {
+        push_string("");
+        return;
+    }
+    *storage = nullptr;
+    push_string_owned(text);
+}
+
 void popstrsym(Command *cmd) {
     char **storage = string_storage(cmd);
     StackEntry *entry = pop(stSTRING);
