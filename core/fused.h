@@ -270,6 +270,10 @@ Command *build_run(Command *first);
 void collect_until(Command *first, Command *stop, Op *ops, int &count, int &depth, int &lowest, Command *&last);
 bool effect(const Command *cmd, int &pops, int &pushes, bool &ends);
 bool all_stay(const Op *op, const Op *end);
+// Whether the operations also report nothing (all_stay without a division,
+// which reports a zero divisor), so that running their statement again the
+// plain way repeats nothing the program could see.
+bool all_quiet(const Op *op, const Op *end);
 // The type and operand of a command as compiled (a fused head keeps them).
 int own_type(const Command *cmd);
 const char *text_of(const Command *cmd);

@@ -190,16 +190,6 @@ private:
     }
 };
 
-// Whether the operations of a span report nothing and cannot leave the run,
-// so that running the statement again the plain way repeats nothing the
-// program could see.
-bool quiet(const Op *ops, int count) {
-    if (!all_stay(ops, ops + count)) return false;
-    for (int i = 0; i < count; ++i)
-        if (ops[i].code == oDIV) return false;
-    return true;
-}
-
 // The slot of the string element of `array` at the indices `at` (the first
 // one lowest), within the bounds as doarray takes them; null otherwise.
 FASTPATH_INLINE char **slot_within(const Array *array, const double *at, int indices) {
@@ -257,8 +247,8 @@ Command *lower_parsed(StoreParser &parser, Command *first, Op *ops, int &count, 
         int n, depth, lowest;
         Command *end;
         collect_until(span.from, span.stop, lowered, n, depth, lowest, end);
-        if (n < 1 || !end || end->next != span.stop || depth != span.values || lowest != 0 || !quiet(lowered, n) ||
-            at + n + 1 > op_room)
+        if (n < 1 || !end || end->next != span.stop || depth != span.values || lowest != 0 ||
+            !all_quiet(lowered, lowered + n) || at + n + 1 > op_room)
             return nullptr;
         memcpy(ops + at, lowered, sizeof(Op) * n);
         at += n;

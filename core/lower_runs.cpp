@@ -339,6 +339,13 @@ bool all_stay(const Op *op, const Op *end) {
     return true;
 }
 
+bool all_quiet(const Op *op, const Op *end) {
+    if (!all_stay(op, end)) return false;
+    for (; op != end; ++op)
+        if (op->code == oDIV) return false;
+    return true;
+}
+
 // Gathers a numeric run into operations, command by command: its state is
 // the operations so far, the depth of the numbers they leave (negative:
 // numbers taken from below the run), the lowest depth reached, the commands
@@ -978,9 +985,7 @@ Command *build_append(Command *first) {
         if (!last || lowest < 0 || depth != 1) return first->next;
         // Only operations that report nothing: a failing chr$ makes the
         // statement run again the plain way.
-        if (!all_stay(ops, ops + count)) return first->next;
-        for (int i = 0; i < count; ++i)
-            if (ops[i].code == oDIV) return first->next;
+        if (!all_quiet(ops, ops + count)) return first->next;
         Command *chr = last->next;
         if (!chr || chr == cmdhead || chr->type != cFUNCTION || chr->count != fCHR) return first->next;
         kind = 'c';
